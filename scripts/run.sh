@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the release preset, makes sure a catalogue database lies
+# beside the program and starts it. Without a display the program runs on a virtual display;
+# a screenshot of the main window is saved under the build folder and the script ends.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)"
+bin=$PWD/build/release/bin
+if [ ! -e "$bin/hintvault.edb" ] && "$bin/hvdb" help 2>/dev/null | grep -q create-catalogue; then
+  "$bin/hvdb" create-catalogue "$bin/hintvault.edb"
+fi
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HV_HEADLESS:-0}" != 1 ]; then
+  exec "$bin/hintvault" "$@"
+fi
+shot=$PWD/build/release/screenshot-main.png
+bash scripts/screenshot.sh "$bin/hintvault" "$shot"
+echo "Screenshot of the main window: $shot"
