@@ -1,12 +1,45 @@
-// hvdb: command-line access to HintVault databases and containers.
+// hvdb: command-line access to HintVault databases and containers. Sub-commands register
+// themselves (cli/command.h); errors print the engine's message and exit non-zero.
+#include <algorithm>
 #include <cstdio>
-#include <string_view>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace {
+
+void PrintUsage(std::FILE* out) {
+  auto cmds = hv::cli::Commands();
+  std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  std::fputs("usage: hvdb COMMAND [ARGS...]\ncommands:\n  help\n", out);
+  for (const auto& c : cmds) std::fprintf(out, "  %s\n", c.usage.c_str());
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::string_view(argv[1]) == "help") {
-    std::puts("usage: hvdb COMMAND [ARGS...]\ncommands: help");
-    return argc < 2 ? 2 : 0;
+  if (argc < 2) {
+    PrintUsage(stderr);
+    return 2;
   }
-  std::fprintf(stderr, "hvdb: unknown command '%s'\n", argv[1]);
+  const std::string name = argv[1];
+  if (name == "help" || name == "--help" || name == "-h") {
+    PrintUsage(stdout);
+    return 0;
+  }
+  for (const auto& c : hv::cli::Commands()) {
+    if (c.name != name) continue;
+    hv::cli::Args args(std::vector<std::string>(argv + 2, argv + argc));
+    try {
+      return c.run(args);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "hvdb %s: %s\n", name.c_str(), e.what());
+      return 1;
+    }
+  }
+  std::fprintf(stderr, "hvdb: unknown command '%s'\n", name.c_str());
+  PrintUsage(stderr);
   return 2;
 }
