@@ -36,7 +36,7 @@ std::string AnsiLowerCase(std::string_view utf8);
 // formatting routines: "d", "dd", "m", "mm", "mmm", "yy", "yyyy" for dates and "h", "hh",
 // "n", "nn", "s", "ss" for times.
 struct TFormatSettings {
-  std::string LocaleName = "en_US";    // ICU locale id
+  std::string LocaleName = "en_US";  // ICU locale id
   char DecimalSeparator = '.';
   char ThousandSeparator = ',';
   char DateSeparator = '/';

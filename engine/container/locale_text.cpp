@@ -1,0 +1,291 @@
+#include "engine/container/locale_text.h"
+
+#include <unicode/coll.h>
+#include <unicode/dcfmtsym.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <vector>
+
+namespace hv {
+namespace {
+
+// Code points of the Windows-1252 bytes 0x80..0x9F; the five unassigned bytes keep their
+// C1 control value so that every byte converts and converts back.
+constexpr std::array<char16_t, 32> kHigh = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char32_t AnsiByteToCodePoint(unsigned char b) {
+  return (b >= 0x80 && b < 0xA0) ? kHigh[b - 0x80] : b;
+}
+
+int CodePointToAnsiByte(char32_t cp) {
+  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+  for (size_t i = 0; i < kHigh.size(); ++i) {
+    if (kHigh[i] == cp) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Everything that depends on the locale, swapped as one piece.
+struct LocaleState {
+  icu::Locale locale;
+  std::unique_ptr<icu::Collator> case_sensitive;
+  std::unique_ptr<icu::Collator> case_insensitive;
+  TFormatSettings settings;
+};
+
+std::shared_mutex g_mutex;
+std::shared_ptr<const LocaleState> g_state;
+// Replaced states stay alive: FormatSettings() hands out references into them.
+std::vector<std::shared_ptr<const LocaleState>> g_retired;
+
+// Converts an ICU date/time pattern into the engine's "d/m/yyyy", "h:nn:ss" notation.
+std::string ConvertPattern(const icu::UnicodeString& pattern, bool is_date, char* separator) {
+  std::string in;
+  pattern.toUTF8String(in);
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < in.size();) {
+    const char c = in[i];
+    if (c == '\'') {
+      quoted = !quoted;
+      ++i;
+      continue;
+    }
+    size_t run = 1;
+    while (!quoted && i + run < in.size() && in[i + run] == c) ++run;
+    if (!quoted && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      switch (c) {
+        case 'y':
+          out += is_date ? "yyyy" : "";
+          break;
+        case 'M':
+        case 'L':
+          out.append(std::min<size_t>(run, 4), 'm');
+          break;
+        case 'd':
+          out.append(std::min<size_t>(run, 2), 'd');
+          break;
+        case 'H':
+        case 'h':
+        case 'K':
+        case 'k':
+          out.append(std::min<size_t>(run, 2), 'h');
+          break;
+        case 'm':
+          out.append(std::min<size_t>(run, 2), 'n');
+          break;
+        case 's':
+          out.append(std::min<size_t>(run, 2), 's');
+          break;
+        case 'a':
+          out += "AMPM";
+          break;
+        default:
+          break;  // eras, zones, weekdays: not part of the short forms
+      }
+    } else {
+      if (separator && *separator == 0 && c != ' ' && !quoted) *separator = c;
+      out.append(in, i, run);
+    }
+    i += run;
+  }
+  // Trim blanks left by dropped fields.
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  while (!out.empty() && out.front() == ' ') out.erase(out.begin());
+  return out;
+}
+
+TFormatSettings SettingsForLocale(const icu::Locale& loc) {
+  TFormatSettings s;
+  s.LocaleName = loc.getName();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::DecimalFormatSymbols symbols(loc, status);
+  if (U_SUCCESS(status)) {
+    std::string dec, group;
+    symbols.getSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol).toUTF8String(dec);
+    symbols.getSymbol(icu::DecimalFormatSymbols::kGroupingSeparatorSymbol).toUTF8String(group);
+    if (dec.size() == 1) s.DecimalSeparator = dec[0];
+    if (group.size() == 1) s.ThousandSeparator = group[0];
+  }
+  std::unique_ptr<icu::DateFormat> date(
+      icu::DateFormat::createDateInstance(icu::DateFormat::kShort, loc));
+  if (auto* sdf = dynamic_cast<icu::SimpleDateFormat*>(date.get())) {
+    icu::UnicodeString pattern;
+    sdf->toPattern(pattern);
+    char sep = 0;
+    s.ShortDateFormat = ConvertPattern(pattern, true, &sep);
+    if (sep) s.DateSeparator = sep;
+  }
+  std::unique_ptr<icu::DateFormat> time(
+      icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, loc));
+  if (auto* sdf = dynamic_cast<icu::SimpleDateFormat*>(time.get())) {
+    icu::UnicodeString pattern;
+    sdf->toPattern(pattern);
+    char sep = 0;
+    s.LongTimeFormat = ConvertPattern(pattern, false, &sep);
+    if (sep) s.TimeSeparator = sep;
+  }
+  return s;
+}
+
+std::shared_ptr<const LocaleState> MakeState(const icu::Locale& loc,
+                                             const TFormatSettings* settings) {
+  auto st = std::make_shared<LocaleState>();
+  st->locale = loc;
+  UErrorCode status = U_ZERO_ERROR;
+  st->case_sensitive.reset(icu::Collator::createInstance(loc, status));
+  if (U_FAILURE(status) || !st->case_sensitive) {
+    status = U_ZERO_ERROR;
+    st->case_sensitive.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+  }
+  st->case_sensitive->setStrength(icu::Collator::TERTIARY);
+  st->case_insensitive.reset(st->case_sensitive->clone());
+  st->case_insensitive->setStrength(icu::Collator::SECONDARY);
+  st->settings = settings ? *settings : SettingsForLocale(loc);
+  return st;
+}
+
+std::shared_ptr<const LocaleState> State() {
+  {
+    std::shared_lock lock(g_mutex);
+    if (g_state) return g_state;
+  }
+  std::unique_lock lock(g_mutex);
+  if (!g_state) g_state = MakeState(icu::Locale(LocaleFromEnvironment().c_str()), nullptr);
+  return g_state;
+}
+
+int Sign(UCollationResult r) {
+  return r == UCOL_LESS ? -1 : (r == UCOL_GREATER ? 1 : 0);
+}
+
+int Compare(const icu::Collator& coll, std::string_view a, std::string_view b) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UCollationResult r =
+      coll.compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                       icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+  if (U_FAILURE(status)) return a.compare(b) < 0 ? -1 : (a == b ? 0 : 1);
+  return Sign(r);
+}
+
+icu::UnicodeString FromUtf8(std::string_view s) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
+}
+
+}  // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const int32_t n = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  while (i < n) {
+    UChar32 cp;
+    U8_NEXT(s, i, n, cp);
+    const int b = cp < 0 ? -1 : CodePointToAnsiByte(static_cast<char32_t>(cp));
+    out.push_back(b < 0 ? '?' : static_cast<char>(b));
+  }
+  return out;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+  std::string out;
+  out.reserve(ansi.size() + ansi.size() / 8);
+  for (const char c : ansi) AppendUtf8(out, AnsiByteToCodePoint(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view utf8) {
+  const icu::UnicodeString u = FromUtf8(utf8);
+  return std::u16string(u.getBuffer(), static_cast<size_t>(u.length()));
+}
+
+std::string Utf16ToUtf8(std::u16string_view utf16) {
+  std::string out;
+  icu::UnicodeString(utf16.data(), static_cast<int32_t>(utf16.size())).toUTF8String(out);
+  return out;
+}
+
+int AnsiCompareStr(std::string_view a, std::string_view b) {
+  return Compare(*State()->case_sensitive, a, b);
+}
+
+int AnsiCompareText(std::string_view a, std::string_view b) {
+  return Compare(*State()->case_insensitive, a, b);
+}
+
+std::string AnsiUpperCase(std::string_view utf8) {
+  std::string out;
+  FromUtf8(utf8).toUpper(State()->locale).toUTF8String(out);
+  return out;
+}
+
+std::string AnsiLowerCase(std::string_view utf8) {
+  std::string out;
+  FromUtf8(utf8).toLower(State()->locale).toUTF8String(out);
+  return out;
+}
+
+const TFormatSettings& FormatSettings() {
+  // The state object lives until replaced; callers read fields right away.
+  return State()->settings;
+}
+
+void SetFormatSettings(const TFormatSettings& settings) {
+  const auto current = State();
+  auto next = MakeState(current->locale, &settings);
+  std::unique_lock lock(g_mutex);
+  if (g_state) g_retired.push_back(g_state);
+  g_state = std::move(next);
+}
+
+void SetEngineLocale(std::string_view icu_locale) {
+  auto next = MakeState(icu::Locale(std::string(icu_locale).c_str()), nullptr);
+  std::unique_lock lock(g_mutex);
+  if (g_state) g_retired.push_back(g_state);
+  g_state = std::move(next);
+}
+
+std::string LocaleFromEnvironment() {
+  for (const char* var : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (!v || !*v) continue;
+    std::string name(v);
+    name = name.substr(0, name.find_first_of(".@"));
+    if (name == "C" || name == "POSIX" || name.empty()) return "en_US";
+    return name;
+  }
+  return "en_US";
+}
+
+}  // namespace hv

@@ -1,0 +1,86 @@
+#include "engine/container/locale_text.h"
+
+#include <gtest/gtest.h>
+
+namespace hv {
+namespace {
+
+class LocaleTextTest : public ::testing::Test {
+ protected:
+  void SetUp() override { SetEngineLocale("en_US"); }
+};
+
+TEST_F(LocaleTextTest, Windows1252RoundTrip) {
+  EXPECT_EQ(Utf8ToAnsi("Grüße €"), std::string("Gr\xFC\xDF"
+                                               "e \x80"));
+  EXPECT_EQ(AnsiToUtf8(std::string("Gr\xFC\xDF"
+                                   "e \x80")),
+            "Grüße €");
+  // Every byte converts and converts back, the unassigned ones included.
+  std::string all;
+  for (int i = 1; i < 256; ++i) all.push_back(static_cast<char>(i));
+  EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
+}
+
+TEST_F(LocaleTextTest, UnmappableAndMalformedBecomeQuestionMarks) {
+  EXPECT_EQ(Utf8ToAnsi("a\u4E2Db"), "a?b");           // CJK has no Windows-1252 form
+  EXPECT_EQ(Utf8ToAnsi("x\U0001F600y"), "x?y");       // outside the BMP
+  EXPECT_EQ(Utf8ToAnsi(std::string("a\xC3")), "a?");  // truncated sequence
+}
+
+TEST_F(LocaleTextTest, Utf16) {
+  EXPECT_EQ(Utf8ToUtf16("Aé€"), u"Aé€");
+  EXPECT_EQ(Utf16ToUtf8(u"Aé€"), "Aé€");
+}
+
+TEST_F(LocaleTextTest, Comparison) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int text;  // case-insensitive
+    int str;   // case-sensitive
+  };
+  const Case cases[] = {
+      {"abc", "ABC", 0, -1}, {"abc", "abd", -1, -1}, {"Zebra", "apple", 1, 1},
+      {"ä", "b", -1, -1},    {"", "a", -1, -1},      {"Half-Life", "half-life", 0, 1},
+  };
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sign(AnsiCompareText(c.a, c.b)), c.text) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(AnsiCompareStr(c.a, c.b)), c.str) << c.a << " vs " << c.b;
+    EXPECT_EQ(sign(AnsiCompareText(c.b, c.a)), -c.text) << c.b << " vs " << c.a;
+  }
+  EXPECT_TRUE(AnsiSameText("Titel", "TITEL"));
+}
+
+TEST_F(LocaleTextTest, Casing) {
+  EXPECT_EQ(AnsiUpperCase("straße über"), "STRASSE ÜBER");
+  EXPECT_EQ(AnsiLowerCase("ÄÖÜ Age"), "äöü age");
+}
+
+TEST_F(LocaleTextTest, FormatSettingsFollowTheLocale) {
+  EXPECT_EQ(FormatSettings().DecimalSeparator, '.');
+  EXPECT_EQ(FormatSettings().ShortDateFormat, "m/d/yyyy");
+  EXPECT_EQ(FormatSettings().DateSeparator, '/');
+  SetEngineLocale("de_DE");
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+  EXPECT_EQ(FormatSettings().ShortDateFormat, "dd.mm.yyyy");
+  EXPECT_EQ(FormatSettings().DateSeparator, '.');
+  EXPECT_EQ(FormatSettings().LongTimeFormat, "hh:nn:ss");
+  TFormatSettings pinned = FormatSettings();
+  pinned.ShortDateFormat = "yyyy-mm-dd";
+  SetFormatSettings(pinned);
+  EXPECT_EQ(FormatSettings().ShortDateFormat, "yyyy-mm-dd");
+  EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
+}
+
+TEST(LocaleFromEnvironmentTest, StripsEncodingAndMapsC) {
+  setenv("LC_ALL", "de_DE.UTF-8", 1);
+  EXPECT_EQ(LocaleFromEnvironment(), "de_DE");
+  setenv("LC_ALL", "C.UTF-8", 1);
+  EXPECT_EQ(LocaleFromEnvironment(), "en_US");
+  unsetenv("LC_ALL");
+}
+
+}  // namespace
+}  // namespace hv
