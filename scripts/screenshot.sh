@@ -10,6 +10,8 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$0" "${@:3}" & pid=$!
   sleep "$2"
   import -window root "$1"
+  # The virtual screen has no window manager and a black root: cut the picture to the window.
+  /usr/bin/convert "$1" -bordercolor black -border 1 -trim +repage "$1"
   kill -TERM $pid 2>/dev/null || true
   for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
   kill -KILL $pid 2>/dev/null || true
