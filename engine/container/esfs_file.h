@@ -1,0 +1,102 @@
+// One physical part file of a container: on disk or in memory.
+//
+// All positions and sizes are signed 64-bit. Read and Write return the number of bytes
+// transferred (short on end of file or an I/O error); ReadBuffer and WriteBuffer transfer all
+// or raise. Changing the exclusive or read-only flag of an open file closes and reopens it
+// (never creating) at the same position.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace hv {
+
+class TESFSAbstractFile {
+ public:
+  TESFSAbstractFile(std::string file_name, bool exclusive, bool read_only);
+  virtual ~TESFSAbstractFile() = default;
+  TESFSAbstractFile(const TESFSAbstractFile&) = delete;
+  TESFSAbstractFile& operator=(const TESFSAbstractFile&) = delete;
+
+  virtual void SetExclusive(bool exclusive);
+  virtual void SetPosition(int64_t position) { Seek(0, position); }
+  virtual int64_t GetPosition() { return Seek(1, 0); }
+  virtual void SetReadOnly(bool read_only);
+  // Resizes the file; afterwards the position is `size`. Returns false on failure.
+  virtual bool SetSize(int64_t size) = 0;
+  // Seeks to the end, remembers, seeks back.
+  virtual int64_t GetSize();
+  virtual void Close() = 0;
+  virtual void Flush() = 0;
+  // Opens the file; `create` creates or truncates, else the file must exist.
+  virtual bool Open(bool create) = 0;
+  virtual int64_t Read(std::span<uint8_t> buffer) = 0;
+  // origin 0 from the start, 1 from the current position, 2 from the end; returns the new
+  // position, or -1 when the seek is refused.
+  virtual int64_t Seek(int origin, int64_t offset) = 0;
+  // An empty `buffer` truncates the file at the position.
+  virtual int64_t Write(std::span<const uint8_t> buffer) = 0;
+  virtual bool IsOpen() const = 0;
+
+  // Raise "TESFSAbstractFile.ReadBuffer - Stream read error" /
+  // "TESFSAbstractFile.WriteBuffer - Stream write error" on a short transfer.
+  void ReadBuffer(std::span<uint8_t> buffer);
+  void WriteBuffer(std::span<const uint8_t> buffer);
+
+  const std::string& FileName() const { return file_name_; }
+  bool Exclusive() const { return exclusive_; }
+  bool ReadOnly() const { return read_only_; }
+
+ protected:
+  void Reopen();  // close and open (not create) at the same position
+
+  std::string file_name_;
+  bool exclusive_;
+  bool read_only_;
+};
+
+// A disk file. Read-only: read access, else read and write. Exclusive: an exclusive advisory
+// lock (no other opener, in this or another process, gets the file); otherwise a shared one.
+class TESFSDiskFile : public TESFSAbstractFile {
+ public:
+  TESFSDiskFile(std::string file_name, bool exclusive, bool read_only);
+  ~TESFSDiskFile() override;
+
+  bool SetSize(int64_t size) override;
+  void Close() override;  // flushes first
+  void Flush() override;
+  bool Open(bool create) override;
+  int64_t Read(std::span<uint8_t> buffer) override;
+  int64_t Seek(int origin, int64_t offset) override;
+  int64_t Write(std::span<const uint8_t> buffer) override;
+  bool IsOpen() const override { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A growable memory buffer. Open accepts only create ("TESFSMemoryFile.Open - File cannot be
+// open, only creation is available.") and starts empty. Flush does nothing. Positions beyond
+// the end are allowed; a write there fills the gap with zeros.
+class TESFSMemoryFile : public TESFSAbstractFile {
+ public:
+  TESFSMemoryFile(std::string file_name, bool exclusive, bool read_only);
+
+  bool SetSize(int64_t size) override;
+  void Close() override;
+  void Flush() override {}
+  bool Open(bool create) override;
+  int64_t Read(std::span<uint8_t> buffer) override;
+  int64_t Seek(int origin, int64_t offset) override;
+  int64_t Write(std::span<const uint8_t> buffer) override;
+  bool IsOpen() const override { return open_; }
+
+ private:
+  std::vector<uint8_t> data_;
+  int64_t position_ = 0;
+  bool open_ = false;
+};
+
+}  // namespace hv
