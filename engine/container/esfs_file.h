@@ -92,6 +92,9 @@ class TESFSMemoryFile : public TESFSAbstractFile {
   int64_t Seek(int origin, int64_t offset) override;
   int64_t Write(std::span<const uint8_t> buffer) override;
   bool IsOpen() const override { return open_; }
+  // A memory file cannot be reopened: the flags change without closing it.
+  void SetExclusive(bool exclusive) override { exclusive_ = exclusive; }
+  void SetReadOnly(bool read_only) override { read_only_ = read_only; }
 
  private:
   std::vector<uint8_t> data_;

@@ -1,0 +1,329 @@
+#include "engine/container/page_file.h"
+
+#include <unistd.h>
+
+#include <bit>
+#include <cstring>
+#include <stdexcept>
+
+#include "engine/container/crc16.h"
+
+namespace hv {
+namespace {
+
+constexpr char kSignature[8] = {'A', 'A', 'S', 'F', 'S', 'S', 'G', 'N'};
+constexpr const char* kCorruptedHeader =
+    "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
+
+void PutU32(uint8_t* out, uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* in) {
+  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+}
+void PutI32(uint8_t* out, int32_t value) {
+  PutU32(out, static_cast<uint32_t>(value));
+}
+int32_t GetI32(const uint8_t* in) {
+  return static_cast<int32_t>(GetU32(in));
+}
+
+uint32_t HeaderChecksum(std::span<const uint8_t, kContainerHeaderSize> image) {
+  uint32_t sum = 0;
+  for (int offset = 12; offset < kContainerHeaderSize; offset += 4) sum ^= GetU32(&image[offset]);
+  return sum;
+}
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+TPageLayout PageLayoutForMode(int mode) {
+  switch (mode) {
+    case dfmCompact:
+      return {544, 2};
+    case dfmNormal:
+      return {4096, 8};
+    case dfmLarge:
+      return {8192, 16};
+    default:
+      return {0, 0};
+  }
+}
+
+// ---------------------------------------------------------------- headers
+
+void TPageHeader::Encode(std::span<uint8_t, kPageHeaderSize> out) const {
+  std::memset(out.data(), 0, out.size());
+  PutI32(&out[0], LinkPageNo);
+  PutU32(&out[4], DataChecksum);
+  out[8] = PageType;
+  out[9] = EncryptionType;
+  out[10] = ChecksumType;
+}
+
+TPageHeader TPageHeader::Decode(std::span<const uint8_t, kPageHeaderSize> in) {
+  TPageHeader header;
+  header.LinkPageNo = GetI32(&in[0]);
+  header.DataChecksum = GetU32(&in[4]);
+  header.PageType = in[8];
+  header.EncryptionType = in[9];
+  header.ChecksumType = in[10];
+  return header;
+}
+
+std::array<uint8_t, kContainerHeaderSize> TESFSHeader::Encode() const {
+  std::array<uint8_t, kContainerHeaderSize> image{};
+  std::memcpy(image.data(), kSignature, 8);
+  PutU32(&image[12], std::bit_cast<uint32_t>(Version));
+  PutI32(&image[16], PageSize);
+  PutI32(&image[20], ExtentPageCount);
+  PutI32(&image[24], FirstExtentPageNo);
+  PutI32(&image[28], GAMPageCount);
+  PutI32(&image[32], PFSPageCount);
+  PutI32(&image[36], DIRPageCount);
+  PutI32(&image[40], FirstDIRPageNo);
+  PutI32(&image[44], DIRItemCount);
+  PutI32(&image[48], PageCount);
+  std::memcpy(&image[52], PasswordRecord.data(), PasswordRecord.size());
+  image[224] = Encrypted;
+  PutU32(&image[8], HeaderChecksum(image));
+  return image;
+}
+
+std::optional<TESFSHeader> TESFSHeader::Decode(std::span<const uint8_t, kContainerHeaderSize> in) {
+  if (std::memcmp(in.data(), kSignature, 8) != 0) return std::nullopt;
+  if (GetU32(&in[8]) != HeaderChecksum(in)) return std::nullopt;
+  TESFSHeader header;
+  header.Version = std::bit_cast<float>(GetU32(&in[12]));
+  header.PageSize = GetI32(&in[16]);
+  header.ExtentPageCount = GetI32(&in[20]);
+  header.FirstExtentPageNo = GetI32(&in[24]);
+  header.GAMPageCount = GetI32(&in[28]);
+  header.PFSPageCount = GetI32(&in[32]);
+  header.DIRPageCount = GetI32(&in[36]);
+  header.FirstDIRPageNo = GetI32(&in[40]);
+  header.DIRItemCount = GetI32(&in[44]);
+  header.PageCount = GetI32(&in[48]);
+  std::memcpy(header.PasswordRecord.data(), &in[52], header.PasswordRecord.size());
+  header.Encrypted = in[224];
+  return header;
+}
+
+uint32_t ComputeChecksum(uint8_t checksum_type, std::span<const uint8_t> data) {
+  if (checksum_type == 0) {
+    uint32_t sum = 0;
+    const size_t words = data.size() / 4;
+    for (size_t i = 0; i < words; ++i) sum ^= GetU32(&data[i * 4]);
+    return sum;
+  }
+  if (checksum_type == 1) return Crc16Arc(data);
+  return 0;
+}
+
+bool VerifyChecksum(uint8_t checksum_type, std::span<const uint8_t> data, uint32_t stored) {
+  if (checksum_type > 1) return true;
+  return ComputeChecksum(checksum_type, data) == stored;
+}
+
+// ---------------------------------------------------------------- TPageFileManager
+
+TPageFileManager::TPageFileManager(const std::string& file_name, uint32_t mode,
+                                   std::string_view password, std::string_view question,
+                                   std::string_view answer, bool in_memory, int32_t page_size,
+                                   int32_t extent_page_count, int64_t part_size)
+    : file_name_(file_name), in_memory_(in_memory) {
+  if (page_size < kMinPageSize) {
+    throw std::runtime_error("TPageFileManager.Create - page size should be >= " +
+                             std::to_string(kMinPageSize) + "bytes .");
+  }
+  if (extent_page_count < 1) {
+    throw std::runtime_error("TPageFileManager.Create - extent page count should be >= 1 Page.");
+  }
+  const bool create = mode == kOpenModeCreate;
+  if (create) {
+    read_only_ = false;
+    exclusive_ = true;
+    header_ = TESFSHeader{};
+    header_.PageSize = page_size;
+    header_.ExtentPageCount = extent_page_count;
+    header_.FirstExtentPageNo = 1;
+    header_.PageCount = 1;
+    if (!password.empty()) {
+      // Built before the file is touched, so that a refused password leaves the disk as it was.
+      BuildPasswordRecord(header_.PasswordRecord, password, question, answer);
+      header_.Encrypted = 1;
+    }
+    file_ = std::make_unique<TESFSHugeFile>(file_name_, part_size, in_memory_, true, false);
+    if (!file_->InternalOpen(true, false)) {
+      throw std::runtime_error("Cannot create file \"" + file_name_ + "\"");
+    }
+    SaveHeader();
+  } else {
+    read_only_ = (mode & 3) == 0;
+    exclusive_ = (mode & 0x10) != 0;
+    if (::access(file_name_.c_str(), F_OK) != 0) {
+      throw std::runtime_error("File '" + file_name_ + "' not found");
+    }
+    file_ = std::make_unique<TESFSHugeFile>(file_name_, -1, in_memory_, exclusive_, read_only_);
+    if (!file_->InternalOpen(false, true)) {
+      throw std::runtime_error("File " + BaseName(file_name_) + " has corrupted header.");
+    }
+    LoadHeader();
+  }
+  if (IsEncrypted()) {
+    if (auto key = OpenPasswordRecord(header_.PasswordRecord, password)) {
+      container_key_ = std::make_unique<TRijndaelCipher>(*key);
+    }
+  }
+}
+
+TPageFileManager::~TPageFileManager() = default;
+
+void TPageFileManager::LoadHeader() {
+  std::array<uint8_t, kContainerHeaderSize> image{};
+  file_->Seek(0, 0);
+  if (file_->Read(image) != kContainerHeaderSize) throw std::runtime_error(kCorruptedHeader);
+  auto header = TESFSHeader::Decode(image);
+  // A header whose layout fields cannot describe pages is as unusable as a bad checksum.
+  if (!header || header->PageSize < kMinPageSize || header->ExtentPageCount < 1 ||
+      header->PageCount < 1) {
+    throw std::runtime_error(kCorruptedHeader);
+  }
+  header_ = *header;
+}
+
+void TPageFileManager::SaveHeader() {
+  if (read_only_) return;
+  const auto image = header_.Encode();
+  file_->Seek(0, 0);
+  file_->WriteBuffer(image);
+}
+
+bool TPageFileManager::ReadPage(int32_t page_no, TPageHeader& header, std::span<uint8_t> data,
+                                const TRijndaelCipher* key, int32_t length) {
+  last_error_ = 0;
+  if (length == -1) length = PageDataSize();
+  if (length < 0 || length > PageDataSize()) {
+    throw std::out_of_range("TPageFileManager.ReadPage - invalid data length.");
+  }
+  std::array<uint8_t, kPageHeaderSize> raw{};
+  try {
+    if (page_no < 0) {
+      last_error_ = kErrHeaderReadShort;
+      return false;
+    }
+    file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
+    if (file_->Read(raw) != kPageHeaderSize) {
+      last_error_ = kErrHeaderReadShort;
+      return false;
+    }
+  } catch (const std::runtime_error&) {  // position beyond the end of the stream
+    last_error_ = kErrHeaderReadShort;
+    return false;
+  }
+  header = TPageHeader::Decode(raw);
+  if (length == 0) return true;
+  if (data.data() == nullptr || data.empty()) {
+    throw std::runtime_error("TPageFileManager.ReadPage - pData is nil.");
+  }
+  if (data.size() < static_cast<size_t>(length)) {
+    throw std::out_of_range("TPageFileManager.ReadPage - data buffer too small.");
+  }
+  const auto bytes = data.first(static_cast<size_t>(length));
+  if (file_->Read(bytes) != length) {
+    last_error_ = kErrDataReadShort;
+    return false;
+  }
+  if (!VerifyChecksum(header.ChecksumType, bytes, header.DataChecksum)) {
+    last_error_ = kErrChecksum;
+    return false;
+  }
+  if (header.EncryptionType == 0) return true;
+  const TRijndaelCipher* cipher = key != nullptr ? key : container_key_.get();
+  if (header.EncryptionType != 1 || cipher == nullptr) {
+    last_error_ = kErrDecrypt;
+    return false;
+  }
+  cipher->DecryptBuffer(bytes);
+  return true;
+}
+
+bool TPageFileManager::WritePage(int32_t page_no, TPageHeader& header, std::span<uint8_t> data,
+                                 const TRijndaelCipher* key, int32_t length) {
+  last_error_ = 0;
+  if (length == -1) length = PageDataSize();
+  if (length < 0 || length > PageDataSize()) {
+    throw std::out_of_range("TPageFileManager.WritePage - invalid data length.");
+  }
+  const bool with_data = !data.empty() && length > 0;
+  std::span<uint8_t> bytes;
+  if (with_data) {
+    if (data.size() < static_cast<size_t>(length)) {
+      throw std::out_of_range("TPageFileManager.WritePage - data buffer too small.");
+    }
+    bytes = data.first(static_cast<size_t>(length));
+    if (header.EncryptionType == 1) {
+      const TRijndaelCipher* cipher = key != nullptr ? key : container_key_.get();
+      if (cipher == nullptr) {
+        last_error_ = kErrEncrypt;
+        return false;
+      }
+      cipher->EncryptBuffer(bytes);
+    } else if (header.EncryptionType != 0) {
+      throw std::runtime_error("TPageFileManager.EncodeBuffer - Unknown encryption type");
+    }
+    header.DataChecksum = ComputeChecksum(header.ChecksumType, bytes);
+  }
+  if (page_no < 0) {
+    last_error_ = kErrHeaderWriteShort;
+    return false;
+  }
+  std::array<uint8_t, kPageHeaderSize> raw{};
+  header.Encode(raw);
+  file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
+  if (file_->Write(raw) != kPageHeaderSize) {
+    last_error_ = kErrHeaderWriteShort;
+    return false;
+  }
+  if (with_data && file_->Write(bytes) != length) {
+    last_error_ = kErrDataWriteShort;
+    return false;
+  }
+  return true;
+}
+
+bool TPageFileManager::AddPages(int32_t n) {
+  try {
+    const int64_t target = (static_cast<int64_t>(header_.PageCount) + n) * PageSize();
+    file_->SetSize(target);
+    if (file_->GetSize() != target) return false;
+    header_.PageCount += n;
+    SaveHeader();
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+bool TPageFileManager::SetStreamSize(int64_t bytes) {
+  try {
+    return file_->SetSize(bytes);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TPageFileManager::Flush() {
+  file_->Flush();
+}
+
+bool TPageFileManager::CheckPassword(std::string_view password) const {
+  if (!IsEncrypted()) return true;
+  return OpenPasswordRecord(header_.PasswordRecord, password).has_value();
+}
+
+}  // namespace hv
