@@ -1,12 +1,10 @@
-// Program entry. The start-up sequence lives in app/startup.*; this file only hands over.
+// Program entry of HintVault-DataBase.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
+  hv::SetCurrentDirectoryToRoot();
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle("  HintVault-DataBase 2016");
-  w.resize(935, 705);
-  w.show();
-  return app.exec();
+  return hv::RunProgram(app, hv::StartupOptions::FromEnvironment());
 }
