@@ -180,7 +180,7 @@ QString THexEditor::OffsetText(int64_t offset) const {
 int THexEditor::OffsetColumnWidth() const {
   if (offsetDisplay_ == odNone) return 0;
   const int64_t lastOffset = doc_->LineStart(std::max<int64_t>(0, doc_->LineCount() - 1));
-  return (static_cast<int>(OffsetText(lastOffset).size()) + 1) * CharWidth();
+  return static_cast<int>(OffsetText(lastOffset).size()) * CharWidth();
 }
 
 int THexEditor::MarkerColumnWidth() const {

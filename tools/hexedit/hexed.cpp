@@ -78,6 +78,12 @@ Thexed::Thexed(QWidget* parent) : QMainWindow(parent) {
   connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &Thexed::UpdateUi);
   HexEditor1->setFocus();
   UpdateUi();
+  setWindowTitle(kTitle);  // the file name joins the caption with the first state change
+}
+
+QPrinter* Thexed::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  return printer_.get();
 }
 
 Thexed::~Thexed() = default;
@@ -102,14 +108,11 @@ void Thexed::BuildMenus() {
     layoutGroup->addAction(a);
   }
   PrintLayoutHex1->setChecked(true);
-  PrintSetup1 = file->addAction("Print setup", this, [this] {
-    QPrinter printer;
-    QPageSetupDialog(&printer, this).exec();
-  });
+  PrintSetup1 =
+      file->addAction("Print setup", this, [this] { QPageSetupDialog(Printer(), this).exec(); });
   Print1 = file->addAction("Print", this, [this] {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) PrintData(printer);
+    QPrintDialog dialog(Printer(), this);
+    if (dialog.exec() == QDialog::Accepted) PrintData(*Printer());
   });
   file->addSeparator();
   Close1 = file->addAction("&Close", this, &QWidget::close);
@@ -240,8 +243,10 @@ std::optional<QString> Thexed::Input(const QString& title, const QString& prompt
 QString Thexed::ChooseFile(bool save, bool* readOnly) {
   if (FileHook) return FileHook(save, readOnly);
   QFileDialog dialog(this, save ? "Save as" : "Open file");
-  dialog.setNameFilter("All Files (*.*)");
+  // Shown as "All Files (*.*)"; the hidden pattern "*" also matches names without a dot.
+  dialog.setNameFilter("All Files (*.*) (*)");
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
   QCheckBox* readOnlyBox = nullptr;
   if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);

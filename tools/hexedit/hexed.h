@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "tools/hexedit/hex_document.h"
@@ -100,6 +101,7 @@ class Thexed : public QMainWindow {
                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok);
   std::optional<QString> Input(const QString& title, const QString& prompt, const QString& preset);
   QString ChooseFile(bool save, bool* readOnly);
+  QPrinter* Printer();  // kept between "Print setup" and "Print"
   bool ClipboardHasText() const;
 
   int64_t jumpAmount_ = 4000;
@@ -107,6 +109,7 @@ class Thexed : public QMainWindow {
   std::optional<THexFindPattern> lastFind_;
   int64_t lastHit_ = -1;
   bool activated_ = false;
+  std::unique_ptr<QPrinter> printer_;
 };
 
 // Shows the hex editor window modally over `parent` (the main window's "Tools -> Hex-Editor").

@@ -38,8 +38,8 @@ class TempDir {
 };
 
 void WriteFile(const std::string& name, const Bytes& data) {
-  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                              static_cast<std::streamsize>(data.size()));
+  std::ofstream(name, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
 }
 
 Bytes ReadFile(const std::string& name) {
@@ -215,12 +215,12 @@ struct NibbleCase {
 
 TEST(HexDocumentNibbles, InsertAndDeleteShiftTheFollowingNibbles) {
   const NibbleCase cases[] = {
-      {false, 0, false, true, {0x0A, 0xBC, 0xD0}},   // caret on A
+      {false, 0, false, true, {0x0A, 0xBC, 0xD0}},  // caret on A
       {false, 0, false, false, {0xBC, 0xD0}},
-      {false, 1, false, true, {0xA0, 0xBC, 0xD0}},   // caret on B
+      {false, 1, false, true, {0xA0, 0xBC, 0xD0}},  // caret on B
       {false, 1, false, false, {0xAC, 0xD0}},
-      {true, 0, false, true, {0x0A, 0xBC, 0xD0}},    // character area: the high nibble
-      {false, 0, true, true, {0xA0, 0xBC, 0xD0}},    // swapped: the first cell shows B
+      {true, 0, false, true, {0x0A, 0xBC, 0xD0}},  // character area: the high nibble
+      {false, 0, true, true, {0xA0, 0xBC, 0xD0}},  // swapped: the first cell shows B
       {false, 1, true, false, {0xBC, 0xD0}},
   };
   for (const auto& c : cases) {
@@ -274,11 +274,23 @@ TEST(HexDocumentUndo, DescriptionsOfEveryKind) {
     const char* description;
   } steps[] = {
       {[&] { return doc.WriteByte(0, 7); }, "Byte changed"},
-      {[&] { doc.Select(0, 0); return doc.DeleteSelection(); }, "Byte(s) removed"},
+      {[&] {
+         doc.Select(0, 0);
+         return doc.DeleteSelection();
+       },
+       "Byte(s) removed"},
       {[&] { return doc.InsertBuffer(x, 1); }, "Insert buffer"},
-      {[&] { doc.Select(0, 1); return doc.ReplaceSelection(Bytes{5, 6, 7}); }, "Replace selection"},
+      {[&] {
+         doc.Select(0, 1);
+         return doc.ReplaceSelection(Bytes{5, 6, 7});
+       },
+       "Replace selection"},
       {[&] { return doc.AppendBuffer(x); }, "Append buffer"},
-      {[&] { doc.SetCaret(0, false, 0); return doc.InsertNibble(); }, "Insert nibble"},
+      {[&] {
+         doc.SetCaret(0, false, 0);
+         return doc.InsertNibble();
+       },
+       "Insert nibble"},
       {[&] { return doc.DeleteNibble(); }, "Delete nibble"},
       {[&] { return doc.ConvertRange(0, 1, cpAnsi, cpEbcdic); }, "Convert"},
   };
@@ -393,7 +405,8 @@ TEST(HexDocumentUndo, RandomEditSequencesUndoToTheOriginal) {
           nib.push_back(0);
         }
         ref.clear();
-        for (size_t k = 0; k < nib.size(); k += 2) ref.push_back(static_cast<uint8_t>(nib[k] << 4 | nib[k + 1]));
+        for (size_t k = 0; k < nib.size(); k += 2)
+          ref.push_back(static_cast<uint8_t>(nib[k] << 4 | nib[k + 1]));
       } else if (op == 7 && size > 0) {
         const int64_t s = pick(size), e = std::min(size - 1, s + pick(100));
         changed = doc.ConvertRange(s, e, cpMac, cpEbcdic);
@@ -464,8 +477,8 @@ TEST(HexDocumentFind, HitAcrossReadBlocksNearTheEnd) {
 
 TEST(HexDocumentText, GotoPositionInput) {
   const std::pair<const char*, int64_t> cases[] = {
-      {"16", 16}, {"$10", 16}, {"0x10", 16}, {"0X1f", 31}, {"-1", -1},
-      {"abc", -1}, {"", -1},   {"$", -1},    {"12a", -1},  {" 7 ", 7}};
+      {"16", 16},  {"$10", 16}, {"0x10", 16}, {"0X1f", 31}, {"-1", -1},
+      {"abc", -1}, {"", -1},    {"$", -1},    {"12a", -1},  {" 7 ", 7}};
   for (const auto& [text, value] : cases) {
     EXPECT_EQ(THexDocument::ParseGotoPosition(text), value) << text;
   }
@@ -578,17 +591,17 @@ TEST(HexDocumentCache, ReloadRuleAtWindowEdges) {
   EXPECT_EQ(*p, data[100000]);
   const int64_t loads = doc.CacheLoads();
   const int64_t windowEnd = doc.CacheStart() + doc.CacheLength();
-  doc.CacheRange(doc.CacheStart(), 16);     // first byte of the window
-  doc.CacheRange(windowEnd - 16, 16);       // line ends on the window's last byte
+  doc.CacheRange(doc.CacheStart(), 16);  // first byte of the window
+  doc.CacheRange(windowEnd - 16, 16);    // line ends on the window's last byte
   EXPECT_EQ(doc.CacheLoads(), loads);
-  doc.CacheRange(windowEnd - 8, 16);        // the line would cross the end: reload
+  doc.CacheRange(windowEnd - 8, 16);  // the line would cross the end: reload
   EXPECT_EQ(doc.CacheLoads(), loads + 1);
   EXPECT_EQ(doc.CacheStart(), windowEnd - 8 - 32768);
   doc.CacheRange(doc.CacheStart() - 1, 1);  // one byte before the window
   EXPECT_EQ(doc.CacheLoads(), loads + 2);
-  doc.CacheRange(100, 16);                  // never before 0
+  doc.CacheRange(100, 16);  // never before 0
   EXPECT_EQ(doc.CacheStart(), 0);
-  doc.CacheRange(199995, 16);               // near the end: clipped to the data
+  doc.CacheRange(199995, 16);  // near the end: clipped to the data
   EXPECT_EQ(doc.CacheStart(), 199995 - 32768);
   EXPECT_EQ(doc.CacheLength(), 200000 - (199995 - 32768));
   EXPECT_EQ(doc.CacheRange(200000, 1), nullptr);

@@ -28,11 +28,11 @@ TEST(HexTranslation, DisplayCharacters) {
     bool mask;
     char16_t expected;
   } cases[] = {
-      {'A', ttAnsi, true, u'A'},       {0xC4, ttAnsi, true, u'Ä'},   {0x80, ttAnsi, true, u'€'},
-      {0x09, ttAnsi, true, u'.'},      {0x09, ttAnsi, false, 0x09},  {0x8E, ttDos8, true, u'Ä'},
-      {0x8E, ttASCII, true, u'.'},     {'z', ttASCII, true, u'z'},   {128, ttMac, true, u'Ä'},
-      {129, ttMac, true, u'Å'},        {'x', ttMac, true, u'x'},     {193, ttEBCDIC, true, u'A'},
-      {64, ttEBCDIC, true, u' '},      {240, ttEBCDIC, true, u'0'},  {0xFF, ttEBCDIC, true, u'.'},
+      {'A', ttAnsi, true, u'A'},   {0xC4, ttAnsi, true, u'Ä'},  {0x80, ttAnsi, true, u'€'},
+      {0x09, ttAnsi, true, u'.'},  {0x09, ttAnsi, false, 0x09}, {0x8E, ttDos8, true, u'Ä'},
+      {0x8E, ttASCII, true, u'.'}, {'z', ttASCII, true, u'z'},  {128, ttMac, true, u'Ä'},
+      {129, ttMac, true, u'Å'},    {'x', ttMac, true, u'x'},    {193, ttEBCDIC, true, u'A'},
+      {64, ttEBCDIC, true, u' '},  {240, ttEBCDIC, true, u'0'}, {0xFF, ttEBCDIC, true, u'.'},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DisplayChar(c.b, c.t, c.mask, u'.'), c.expected) << int(c.b) << " " << c.t;

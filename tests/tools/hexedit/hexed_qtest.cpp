@@ -43,7 +43,8 @@ struct Messages {
   QList<QMessageBox::Icon> icons;
   QMessageBox::StandardButton answer = QMessageBox::Ok;
   void Attach(Thexed& w) {
-    w.MessageHook = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
+    w.MessageHook = [this](QMessageBox::Icon icon, const QString& text,
+                           QMessageBox::StandardButtons) {
       texts << text;
       icons << icon;
       return answer;
@@ -150,7 +151,7 @@ void HexedTest::InsertKeyAndCaretStyle() {
   QTest::keyClick(&editor, Qt::Key_Insert);
   QVERIFY(!doc.InsertMode());  // not allowed yet
   editor.SetAllowInsertMode(true);
-  QVERIFY(doc.InsertMode());   // the flag toggled above now takes effect
+  QVERIFY(doc.InsertMode());  // the flag toggled above now takes effect
   QCOMPARE(editor.CaretStyle(), csLeftLine);
   QTest::keyClick(&editor, Qt::Key_Insert);
   QVERIFY(!doc.InsertMode());
@@ -171,7 +172,8 @@ void HexedTest::MarkersByKeys() {
   THexDocument& doc = editor.Document();
   doc.SetAsHex(QByteArray(100, 'a').toStdString());  // 50 bytes
   doc.SetCaret(37, false, 0);
-  QTest::keyClick(&editor, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl+Shift+1
+  QTest::keyClick(&editor, Qt::Key_Exclam,
+                  Qt::ControlModifier | Qt::ShiftModifier);  // Ctrl+Shift+1
   QCOMPARE(doc.Marker(1), 2);
   doc.SetCaret(0, false, 0);
   QTest::keyClick(&editor, Qt::Key_1, Qt::ControlModifier);
@@ -233,7 +235,7 @@ void HexedTest::WindowStatusCaptionAndEnabling() {
   Thexed w;
   Messages msgs;
   msgs.Attach(w);
-  QCOMPARE(w.windowTitle(), QString("HintVault-DataBase HexEditor[Untitled]"));
+  QCOMPARE(w.windowTitle(), QString("HintVault-DataBase Hexeditor"));
   QVERIFY(!w.Goto1->isEnabled());
   QVERIFY(!w.Find1->isEnabled());
   QVERIFY(!w.Print1->isEnabled());
@@ -355,7 +357,8 @@ void HexedTest::WindowFindAndFindNext() {
   // Find Next without a previous pattern opens "Find ".
   Thexed fresh;
   QString title;
-  fresh.InputHook = [&](const QString& t, const QString&, const QString&) -> std::optional<QString> {
+  fresh.InputHook = [&](const QString& t, const QString&,
+                        const QString&) -> std::optional<QString> {
     title = t;
     return std::nullopt;
   };
