@@ -188,7 +188,7 @@ QToolButton* Tform99::MakePlayButton(const char* name, int number, const QString
   button->setToolTip(hint);
   button->setFocusPolicy(Qt::NoFocus);
   button->setIconSize(QSize(24, 24));
-  button->setAutoRepeat(number != kButtonNewGame && number != kButtonDown);
+  button->setAutoRepeat(number == kButtonLeft || number == kButtonRight);
   connect(button, &QToolButton::clicked, this, &Tform99::SpeedButtonClick);
   return button;
 }

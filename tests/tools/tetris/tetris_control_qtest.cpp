@@ -1,5 +1,7 @@
 // Drawing of the TTETRIS control and its preview, checked pixel by pixel offscreen.
+#include <QApplication>
 #include <QImage>
+#include <QMessageBox>
 #include <QPalette>
 #include <QtTest>
 
@@ -174,6 +176,19 @@ class TetrisControlTest : public QObject {
 
     control.SetShowNextpiece(false);
     QVERIFY(!control.Preview()->isVisible());
+  }
+
+  // Without a hook a message is a modal box; the carriage return starts a second line.
+  void defaultMessageBox() {
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (box == nullptr) return;
+      shown = box->text();
+      box->accept();
+    });
+    ShowTetrisMessage(nullptr, QStringLiteral("Changing level...\rFree lines = 5"));
+    QCOMPARE(shown, QStringLiteral("Changing level...\nFree lines = 5"));
   }
 
   void messagesGoThroughTheHook() {
