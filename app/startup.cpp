@@ -86,10 +86,14 @@ int RunProgram(QApplication& app, const StartupOptions& options) {
   bool stop_requested = false;
   TerminationSignal termination;
   QObject::connect(&termination, &TerminationSignal::terminationRequested, &app, [&] {
-    if (form && form->isVisible())
+    if (form && form->isVisible()) {
       form->close();
-    else
-      stop_requested = true;
+      return;
+    }
+    // Still starting: a message box waiting for a click is dismissed, and the main window
+    // closes as soon as it is shown.
+    stop_requested = true;
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
   QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [&] {
     if (!form || !form->isVisible()) return;  // still loading: the splash is in front anyway

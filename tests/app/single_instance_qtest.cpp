@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -113,6 +114,9 @@ class SingleInstanceTest : public QObject {
     QVERIFY2(copy.ok(), "the program hintvault must be built next to this test");
     Run run(copy.Path(), UniqueKey());
     QVERIFY2(run.WaitForLine("running"), qPrintable(run.Lines().join('\n')));
+    const QString cwd =
+        QFileInfo(QStringLiteral("/proc/%1/cwd").arg(run.process().processId())).symLinkTarget();
+    if (!cwd.isEmpty()) QCOMPARE(cwd, QStringLiteral("/"));
     run.process().terminate();
     QVERIFY(run.Finish());
     QCOMPARE(run.process().exitCode(), 0);
