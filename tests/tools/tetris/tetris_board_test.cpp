@@ -60,7 +60,9 @@ TEST_F(TetrisBoardTest, KindsHaveTheirCellsAndColours) {
     const TTetrisColor expected = c.kind <= 7 ? c.color : kTetrisRandomColors[5];
     for (const auto& column : board.Box())
       for (const auto& cell : column)
-        if (cell != board.BackGroundColor()) EXPECT_EQ(cell, expected);
+        if (cell != board.BackGroundColor()) {
+          EXPECT_EQ(cell, expected);
+        }
   }
   // Kind 15 is never drawn at random: kinds come from 1 to NumberOfType - 1.
   board.SetNumberOfType(15);

@@ -150,14 +150,16 @@ TEST_F(LevelChangeTest, LevelsFollowTheTableOneAtATime) {
       LandClearing(4);
       ++landings;
       if (landings < 17) {
-        // No obstacles below level 6: only the start screen's blocks and the piece remain.
-        EXPECT_EQ(board.Cell(0, 20) == TTetrisGame::kObstacleGrey, false);
+        // No obstacles below level 6: no grey block anywhere.
+        for (int c = 0; c < kTetrisColumns; ++c)
+          for (int r = 0; r < kTetrisRows; ++r)
+            ASSERT_NE(board.Cell(c, r), TTetrisGame::kObstacleGrey) << c << "," << r;
       }
     }
     SCOPED_TRACE(landings);
     EXPECT_EQ(game.Level(), e.level);
     EXPECT_EQ(game.TimerInterval(), e.interval);
-    if (e.level > 0) EXPECT_EQ(board.ScreenNumber(), e.screen);
+    EXPECT_EQ(board.ScreenNumber(), e.screen);
   }
   EXPECT_EQ(messages.size(), 6u);
   for (bool running : timer_during_message) EXPECT_FALSE(running);
