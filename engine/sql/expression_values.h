@@ -1,0 +1,34 @@
+// Helpers that expression nodes share to read their operands.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/table/table_value.h"
+
+namespace hv {
+
+// A condition operand as three-valued logic: -1 NULL, 0 false, 1 true. Non-Boolean values
+// are converted to Boolean.
+int ExprTruth(const TETblValue& value);
+
+// A numeric operand: integers (and Booleans) as 64-bit integers, Float and Currency as
+// doubles, dates and times as their date-time number. False for any other type.
+struct TExprNumber {
+  bool is_int = true;
+  int64_t i = 0;
+  double d = 0;
+  double AsDouble() const { return is_int ? static_cast<double>(i) : d; }
+};
+bool ExprNumber(const TETblValue& value, TExprNumber& number);
+
+bool IsDateKindType(int type);
+
+// The text of a value (UTF-8) for string functions: String, Memo and FmtMemo as they are,
+// WideString narrowed (`wide` set), other types converted to String. A type that has no
+// String form raises ETblException `error_code` with `function` as its argument. NULL gives
+// false.
+bool ExprText(const TETblValue& value, std::string& text, bool& wide, int error_code,
+              std::string_view function);
+
+}  // namespace hv
