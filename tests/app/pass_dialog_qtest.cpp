@@ -45,6 +45,14 @@ class PassDialogTest : public QObject {
     QCOMPARE(dialog.OKBtn->text(), QStringLiteral("OK"));
     QVERIFY(dialog.OKBtn->isDefault());
     QCOMPARE(dialog.CancelBtn->text(), QStringLiteral("Cancel"));
+    // Every control lies inside the client area and none overlaps another.
+    const QList<QWidget*> controls = {dialog.lbName, dialog.Label1, dialog.Pass, dialog.OKBtn,
+                                      dialog.CancelBtn};
+    for (QWidget* c : controls) {
+      QVERIFY2(dialog.rect().contains(c->geometry()), qPrintable(c->objectName()));
+      for (QWidget* other : controls)
+        if (other != c) QVERIFY(!c->geometry().intersects(other->geometry()));
+    }
   }
 
   void okCopiesPasswordCutTo255Characters_data() {
