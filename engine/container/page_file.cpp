@@ -136,15 +136,16 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint32_t mode,
                                    std::string_view answer, bool in_memory, int32_t page_size,
                                    int32_t extent_page_count, int64_t part_size)
     : file_name_(file_name), in_memory_(in_memory) {
-  if (page_size < kMinPageSize) {
-    throw std::runtime_error("TPageFileManager.Create - page size should be >= " +
-                             std::to_string(kMinPageSize) + "bytes .");
-  }
-  if (extent_page_count < 1) {
-    throw std::runtime_error("TPageFileManager.Create - extent page count should be >= 1 Page.");
-  }
   const bool create = mode == kOpenModeCreate;
   if (create) {
+    // An existing container takes its layout from its header, so only creating checks it.
+    if (page_size < kMinPageSize) {
+      throw std::runtime_error("TPageFileManager.Create - page size should be >= " +
+                               std::to_string(kMinPageSize) + "bytes .");
+    }
+    if (extent_page_count < 1) {
+      throw std::runtime_error("TPageFileManager.Create - extent page count should be >= 1 Page.");
+    }
     read_only_ = false;
     exclusive_ = true;
     header_ = TESFSHeader{};

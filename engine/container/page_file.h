@@ -103,14 +103,14 @@ class TPageFileManager {
  public:
   // `mode` kOpenModeCreate (0xFFFF) creates (always exclusive and writable); any other value
   // opens: read-only when its two low bits are 0, exclusive when bit 0x10 is set.
-  // Create: page_size >= 544 ("TPageFileManager.Create - page size should be >= 544bytes .")
-  // and extent_page_count >= 1 ("TPageFileManager.Create - extent page count should be >= 1
-  // Page."); with a non-empty password the header gets Encrypted = 1 and a password record
-  // built from password, question and answer. The new container is 280 + 256 bytes long.
-  // Open: raises "File '<name>' not found", "File <name without directory> has corrupted
-  // header." or "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
-  // page size and extent size come from the header. When the container is encrypted and
-  // `password` opens its record, the container key is derived; otherwise there is none (whether
+  // Create (only then are the layout arguments checked): page_size >= 544 ("TPageFileManager.Create
+  // - page size should be >= 544bytes .") and extent_page_count >= 1 ("TPageFileManager.Create -
+  // extent page count should be >= 1 Page."); with a non-empty password the header gets Encrypted =
+  // 1 and a password record built from password, question and answer. The new container is 280 +
+  // 256 bytes long. Open: raises "File '<name>' not found", "File <name without directory> has
+  // corrupted header." or "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is
+  // corrupted."; page size and extent size come from the header. When the container is encrypted
+  // and `password` opens its record, the container key is derived; otherwise there is none (whether
   // the password is right is the caller's check, see CheckPassword).
   // `part_size` -1 detects it; an existing container always uses the PartSize of its first
   // part header. Errors are std::runtime_error with the messages above.
