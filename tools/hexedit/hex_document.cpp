@@ -904,11 +904,13 @@ int64_t THexDocument::Find(const THexFindPattern& pattern, int64_t from) {
   const auto len = static_cast<int64_t>(pattern.Bytes.size());
   if (len == 0 || from < 0) return -1;
   std::vector<uint8_t> buf(static_cast<size_t>(kFindBlock + len));
+  const TByteTable& lower = AnsiLowerTable();
   for (int64_t pos = from; pos + len <= size_;) {
     const int64_t n = std::min<int64_t>(kFindBlock + len - 1, size_ - pos);
     ReadAt(pos, buf.data(), n);
     if (pattern.IgnoreCase) {
-      for (int64_t k = 0; k < n; ++k) buf[k] = AnsiLowerByte(buf[k]);
+      uint8_t* data = buf.data();
+      for (int64_t k = 0; k < n; ++k) data[k] = lower[data[k]];
     }
     const void* hit =
         memmem(buf.data(), static_cast<size_t>(n), pattern.Bytes.data(), static_cast<size_t>(len));

@@ -187,4 +187,8 @@ uint8_t AnsiLowerByte(uint8_t ansi) {
   return Tables().lower[ansi];
 }
 
+const TByteTable& AnsiLowerTable() {
+  return Tables().lower;
+}
+
 }  // namespace hv

@@ -48,8 +48,10 @@ int EntryByte(uint8_t ansi, TTranslationType translation);
 // Converts one byte from one character set to another through the Windows set.
 uint8_t ConvertCodePageByte(uint8_t b, TCodePage from, TCodePage to);
 
-// Lower case of an ANSI byte (Windows-1252 letters, accented ones included).
+// Lower case of an ANSI byte (Windows-1252 letters, accented ones included), and the table of
+// all 256 for loops.
 uint8_t AnsiLowerByte(uint8_t ansi);
+const TByteTable& AnsiLowerTable();
 
 }  // namespace hv
 
