@@ -1,0 +1,69 @@
+// Block compression speed and ratio at levels 1-3 on the 2 MB mixed-text vector
+// (HV_SHARED_TESTDATA/ppmd/mixed2m.in). Reference coder figures on this input, for
+// comparison: level 2 encode 15.5 MB/s, decode 14.9 MB/s; level 3 encode 3.8, decode 4.5.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/container/compression.h"
+
+namespace {
+
+const std::vector<uint8_t>& Input() {
+  static const std::vector<uint8_t> data = [] {
+    const char* root = std::getenv("HV_SHARED_TESTDATA");
+    const std::string path =
+        std::string(root ? root : "/work/shared/testdata") + "/ppmd/mixed2m.in";
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  }();
+  return data;
+}
+
+void BM_Compress(benchmark::State& state) {
+  const auto level = static_cast<hv::TCompressionLevel>(state.range(0));
+  const std::vector<uint8_t>& input = Input();
+  if (input.empty()) {
+    state.SkipWithError("mixed2m.in not found (set HV_SHARED_TESTDATA)");
+    return;
+  }
+  std::vector<uint8_t> out;
+  size_t out_size = 0;
+  for (auto _ : state) {
+    if (!hv::aaCompressBuffer(input, out, level, out_size)) state.SkipWithError("failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  state.counters["ratio"] = static_cast<double>(out_size) / static_cast<double>(input.size());
+  state.counters["bytes_out"] = static_cast<double>(out_size);
+}
+
+void BM_Decompress(benchmark::State& state) {
+  const auto level = static_cast<hv::TCompressionLevel>(state.range(0));
+  const std::vector<uint8_t>& input = Input();
+  if (input.empty()) {
+    state.SkipWithError("mixed2m.in not found (set HV_SHARED_TESTDATA)");
+    return;
+  }
+  std::vector<uint8_t> packed;
+  size_t packed_size = 0;
+  hv::aaCompressBuffer(input, packed, level, packed_size);
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    size_t size = input.size();
+    if (!hv::aaDecompressBuffer(packed, out, level, size)) state.SkipWithError("failed");
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+}
+
+BENCHMARK(BM_Compress)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Decompress)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
