@@ -20,6 +20,7 @@
 //   TETblExprNodeSubQuery, TETblExprNodeSubQueryIN, TETblExprNodeSubQueryExists
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -151,12 +152,16 @@ class TETblExprNode {
   // The node as SQL text. With a source, field references must exist there (1052).
   virtual std::string Text(const TETblFieldSource* source) const = 0;
 
-  void AddChild(std::unique_ptr<TETblExprNode> child) { Children.push_back(std::move(child)); }
+  void AddChild(std::unique_ptr<TETblExprNode> child) {
+    Depth = std::max(Depth, child->Depth + 1);
+    Children.push_back(std::move(child));
+  }
   TETblExprNode& Child(size_t i) const { return *Children[i]; }
 
   TETblExprOperator Operator;
   std::vector<std::unique_ptr<TETblExprNode>> Children;
   TETblValue Value;
+  int Depth = 1;  // levels of the tree below and including this node, as built
 };
 
 using TETblExprNodePtr = std::unique_ptr<TETblExprNode>;

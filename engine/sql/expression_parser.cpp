@@ -127,7 +127,27 @@ TETblExprOperator TermOperator(const TToken& t) {
   return eoNone;
 }
 
+constexpr int kMaxNesting = 100;
+constexpr int kMaxTreeDepth = 1000;
+
 }  // namespace
+
+class TETblExprParser::NestingGuard {
+ public:
+  explicit NestingGuard(TETblExprParser& parser) : parser_(parser) {
+    if (++parser_.nesting_ > kMaxNesting) parser_.Expected(1006);
+  }
+  ~NestingGuard() { --parser_.nesting_; }
+  NestingGuard(const NestingGuard&) = delete;
+  NestingGuard& operator=(const NestingGuard&) = delete;
+
+ private:
+  TETblExprParser& parser_;
+};
+
+void TETblExprParser::CheckDepth(const TETblExprNode& node) const {
+  if (node.Depth > kMaxTreeDepth) Expected(1006);
+}
 
 // --- errors -------------------------------------------------------------------------------
 
@@ -166,6 +186,7 @@ TETblExprNodePtr TETblExprParser::RequiredValue(int code) {
 // --- conditions ---------------------------------------------------------------------------
 
 TETblExprNodePtr TETblExprParser::Condition() {
+  const NestingGuard guard(*this);
   TETblExprNodePtr first = AndTerm();
   if (!first || !AtWord(rwOR)) return first;
   auto node = std::make_unique<TETblExprNodeBoolean>(eoOr);
@@ -320,6 +341,7 @@ TETblExprNodePtr TETblExprParser::Predicate() {
 // --- values -------------------------------------------------------------------------------
 
 TETblExprNodePtr TETblExprParser::Value() {
+  const NestingGuard guard(*this);
   TETblExprNodePtr value;
   if (AtWord(rwNULL)) {
     Next();
@@ -354,6 +376,7 @@ TETblExprNodePtr TETblExprParser::Sum() {
     TETblExprNodePtr term = Term();
     if (!term) Expected(1090);
     sum = MakeNode<TETblExprNodeArithmetic>(op, std::move(sum), std::move(term));
+    CheckDepth(*sum);
   }
   return sum;
 }
@@ -374,6 +397,7 @@ TETblExprNodePtr TETblExprParser::Term() {
     TETblExprNodePtr factor = Factor();
     if (!factor) Expected(1090);
     term = MakeNode<TETblExprNodeArithmetic>(op, std::move(term), std::move(factor));
+    CheckDepth(*term);
   }
   return term;
 }

@@ -65,8 +65,14 @@ class TETblExprParser {
   TETblExprNodePtr Cast();
   TETblExprNodePtr IsNullFunction();
 
+  // Nesting (parentheses, function arguments) and tree depth are bounded so that parsing,
+  // evaluating and freeing a tree never exhaust the stack; deeper text raises 1006.
+  class NestingGuard;
+  void CheckDepth(const TETblExprNode& node) const;
+
   TEasyLexer& lx_;
   TETblSubQueryParser* sub_queries_;
+  int nesting_ = 0;
 };
 
 }  // namespace hv

@@ -512,6 +512,34 @@ TEST_F(ExpressionTest, SubQueriesThroughTheHook) {
 namespace hv {
 namespace {
 
+TEST(ExpressionLimitsTest, DeepNestingAndLongChainsRaiseInsteadOfOverflowing) {
+  const auto parse = [](const std::string& text) {
+    TEasyLexer lexer(text);
+    EXPECT_TRUE(lexer.NextCommand());
+    return TETblExpression::ParseValue(lexer);
+  };
+  EXPECT_NO_THROW(parse(std::string(50, '(') + "1" + std::string(50, ')')));
+  std::string chain = "1";
+  for (int i = 0; i < 500; ++i) chain += " + 1";
+  EXPECT_NO_THROW(parse(chain));
+  for (int i = 0; i < 5000; ++i) chain += " * 1";
+  try {
+    parse(chain);
+    ADD_FAILURE();
+  } catch (const ETblException& e) {
+    EXPECT_EQ(e.NativeError(), 1006);
+  }
+  std::string nested;
+  for (int i = 0; i < 5000; ++i) nested += "abs(";
+  nested += "1" + std::string(5000, ')');
+  try {
+    parse(nested);
+    ADD_FAILURE();
+  } catch (const ETblException& e) {
+    EXPECT_EQ(e.NativeError(), 1006);
+  }
+}
+
 TEST(ExpressionBindingTest, RebindingStartsFromTheParsedConstant) {
   FakeRows text_rows({{"t", "", "v", kFtString}});
   text_rows.AddRow({Str("10")});

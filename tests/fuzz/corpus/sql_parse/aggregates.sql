@@ -1,0 +1,1 @@
+select count(*), sum(a.i), avg(f), min(s), max(b.d) from t a, u b where exists (select 1) and i in (select i from u) and (select 1) = 1 group by s

@@ -1,0 +1,1 @@
+Select * from konsole where AponDate >= 42339 and system = 'Wii'

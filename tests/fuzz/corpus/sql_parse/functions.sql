@@ -1,0 +1,1 @@
+select tostring(todate('05.03.2014', 'DD.MM.YYYY'), 'HH:NN AMPM RM DDD DW'), substring(s from 2 for 3), pos('a' in s), cast(i as varchar(3)), isnull(i, 0x1F), hex(255, 4) from t

@@ -1,0 +1,1 @@
+Select * from cheat where rate = 1 order by titel

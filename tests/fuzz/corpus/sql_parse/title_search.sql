@@ -1,0 +1,1 @@
+Select * from own where upper(titel) like upper('%half%')

@@ -1,0 +1,1 @@
+select 'it''s', [my table].[x]]y], "q""q", 1.5e-3, $ff, :param, ~i & 3 | 4 shl 1 xor 2 % 5 mod 3 ^ 1 from t /* c */; ; 
