@@ -49,8 +49,10 @@ int64_t FileTimeNow();
 // Local DOS date (high word) and time (low word) of a file time; 0 when out of range.
 int32_t FileTimeToDosDateTime(int64_t file_time);
 
-// Name against pattern, both Windows-1252, letter case ignored: "*.*" and a remaining "*"
-// match everything; "?" any one character; "*" any run of at least... see directory.cpp.
+// Name against pattern, both Windows-1252. "*.*" and a remaining "*" match everything; "?"
+// matches any one character; "*" followed by more pattern matches when that rest matches the
+// name from one of its remaining characters on; other characters match when equal or when
+// their codes differ by 32 and their bitwise AND is above 64 (letter case, also "[" / "{").
 bool MatchesFilePattern(std::string_view ansi_name, std::string_view ansi_pattern);
 
 struct TESFSFindData {
