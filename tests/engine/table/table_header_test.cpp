@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <random>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,7 +76,10 @@ TEST_F(TableHeaderTest, TableWithoutAutoIncGetsAnIdName) {
     EXPECT_EQ(headers.fields.size(), fields.size());
   }
   const TTableHeaders headers = MakeTableHeaders(defs, std::mt19937(7));
-  EXPECT_TRUE(std::regex_match(headers.header.AutoIncFieldName, std::regex("id[0-9]+")));
+  const std::string& name = headers.header.AutoIncFieldName;
+  EXPECT_EQ(name.substr(0, 2), "id");
+  EXPECT_GT(name.size(), 2u);
+  EXPECT_EQ(name.find_first_not_of("0123456789", 2), std::string::npos) << name;
   EXPECT_EQ(headers.fields[1].Required, 1);
 }
 
