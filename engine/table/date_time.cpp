@@ -144,7 +144,7 @@ char ShortDateSeparator(const TFormatSettings& fs) {
 }
 
 bool ScanDate(Scanner& s, TDateTime& result) {
-  const TFormatSettings& fs = FormatSettings();
+  const TFormatSettings fs = FormatSettings();  // a copy: settings may be replaced meanwhile
   const char sep = ShortDateSeparator(fs);
   const DateOrder order = ShortDateOrder(fs.ShortDateFormat);
   int n1 = 0, n2 = 0, n3 = 0, d1 = 0, d2 = 0, d3 = 0;
@@ -320,7 +320,7 @@ void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec)
 }
 
 std::string FormatDateTime(std::string_view format, TDateTime value) {
-  const TFormatSettings& fs = FormatSettings();
+  const TFormatSettings fs = FormatSettings();  // a copy: settings may be replaced meanwhile
   const TTimeStamp stamp = DateTimeToTimeStamp(value);
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DateFromDayNumber(stamp.Date, year, month, day);

@@ -129,7 +129,7 @@ TaaRecordsArray::TaaRecordsArray(int32_t rec_size, int32_t record_count,
   Setup(fits && !options_.force_small);
 }
 
-void TaaRecordsArray::Setup(bool large) {
+void TaaRecordsArray::Setup(bool large, std::span<const uint8_t> last_record) {
   large_ = large;
   if (!large) capacity_ = 1;
   slots_.assign(static_cast<size_t>(large ? kLargeSlots : kSmallSlots), TRecordsPage(rec_size_));
@@ -137,6 +137,14 @@ void TaaRecordsArray::Setup(bool large) {
   page_map_.Clear();
   last_page_ = record_count_ == 0 ? 0 : (record_count_ - 1) / capacity_;
   last_slot_ = -1;
+  if (!last_record.empty() && capacity_ == 1 && record_count_ > 0) {
+    last_slot_ = 0;
+    slots_[0].Assign(last_page_);
+    slots_[0].AppendRecord(last_record);
+    page_map_.Insert(last_page_, 0);
+    Touch(slots_[0]);
+    return;
+  }
   LastPageSlot();
 }
 
@@ -235,7 +243,10 @@ void TaaRecordsArray::AppendRecord(std::span<const uint8_t> record) {
   Touch(slots_[slot]);
   ++record_count_;
   if (large_ && static_cast<int64_t>(kLargeSlots) * capacity_ < record_count_ && !AnyLocked()) {
-    Setup(false);
+    // The new record is not written anywhere yet (the caller logs it after the append), so
+    // the small layout takes it over from here instead of reading it back.
+    const std::vector<uint8_t> appended(record.begin(), record.end());
+    Setup(false, appended);
   }
 }
 

@@ -117,7 +117,9 @@ class TaaRecordsArray {
   void DropLastRecord();
 
  private:
-  void Setup(bool large);
+  // Sets the layout up empty and loads the last page, or takes `last_record` as the only
+  // record of the last page of the small layout.
+  void Setup(bool large, std::span<const uint8_t> last_record = {});
   int32_t SlotOfPage(int32_t page_no) const { return page_map_.Find(page_no); }
   int32_t GetPageToUse();
   int32_t LoadPage(int32_t page_no);

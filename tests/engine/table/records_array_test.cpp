@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -154,9 +155,11 @@ TEST(RecordsArray, AppendsFillTheLastPageAndSwitchLayoutWhenTooBig) {
   EXPECT_EQ(cache.PageInSlot(cache.LastSlot()), 49);
   for (int32_t n = 0; n < 100; ++n) ASSERT_EQ(Tag(cache.GetRecordPtr(n)), n);
   EXPECT_EQ(store.loads, 0);  // everything stayed cached
-  store.Add(100);
+  // The switch happens before the new record reaches the file: it must not be read back.
   cache.AppendRecord(FakeStore::Record(100));
   EXPECT_FALSE(cache.LargeLayout());
+  EXPECT_EQ(Tag(cache.GetRecordPtr(100)), 100);
+  store.Add(100);
   EXPECT_EQ(cache.RecordCount(), 101);
   for (int32_t n : {100, 0, 57}) EXPECT_EQ(Tag(cache.GetRecordPtr(n)), n);
 }
@@ -236,6 +239,67 @@ TEST(SortedIntArray, MapAndDeleteMessages) {
             "TaaSortedIntArray.Delete - element not found, key = 7, itemCount = 2!");
   map.Delete(-2);
   EXPECT_EQ(map.Find(-2, -9), -9);
+}
+
+}  // namespace
+}  // namespace hv
+
+namespace hv {
+namespace {
+
+// Random appends, updates, deletes and reads against a plain model, with the store kept
+// up to date as the write-behind log keeps the file: no record may be lost, duplicated or
+// read stale, whatever the layout, page size and eviction order.
+TEST(RecordsArray, RandomOperationsMatchAModel) {
+  std::mt19937 random(12345);
+  for (int round = 0; round < 12; ++round) {
+    const int32_t initial = static_cast<int32_t>(random() % 60);
+    const int32_t setting = static_cast<int32_t>(3 + random() % 40);
+    const bool force_small = round % 3 == 0;
+    FakeStore store(initial);
+    std::vector<int32_t> model(static_cast<size_t>(initial));
+    for (int32_t i = 0; i < initial; ++i) model[static_cast<size_t>(i)] = i;
+    uint64_t now = 0;
+    TaaRecordsArray cache(kRecSize, initial, {setting, force_small, kPlentyOfMemory},
+                          store.Loader(), [&] { return now += random() % 80; });
+    int32_t next_tag = 100000;
+    for (int step = 0; step < 1500; ++step) {
+      const int op = static_cast<int>(random() % 10);
+      const int32_t count = static_cast<int32_t>(model.size());
+      if (op < 4 || count == 0) {
+        // As the table does it: into the cache first, then into the log.
+        const int32_t tag = next_tag++;
+        cache.AppendRecord(FakeStore::Record(tag));
+        store.records.push_back(FakeStore::Record(tag));
+        model.push_back(tag);
+      } else if (op < 6) {
+        const int32_t n = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
+        const int32_t last = count - 1;
+        cache.MoveLastInto(n);
+        store.records[static_cast<size_t>(n)] = store.records[static_cast<size_t>(last)];
+        store.records.pop_back();
+        model[static_cast<size_t>(n)] = model[static_cast<size_t>(last)];
+        model.pop_back();
+      } else if (op < 7) {
+        const int32_t n = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
+        const int32_t tag = next_tag++;
+        cache.GetRecordPtr(n);
+        cache.LockRecordPage(n);
+        std::memcpy(cache.GetRecordPtr(n).data(), &tag, 4);
+        cache.UnlockRecordPage(n);
+        std::memcpy(store.records[static_cast<size_t>(n)].data(), &tag, 4);
+        model[static_cast<size_t>(n)] = tag;
+      } else {
+        const int32_t n = static_cast<int32_t>(random() % static_cast<uint32_t>(count));
+        ASSERT_EQ(Tag(cache.GetRecordPtr(n)), model[static_cast<size_t>(n)])
+            << "round " << round << " step " << step;
+      }
+      ASSERT_EQ(cache.RecordCount(), static_cast<int32_t>(model.size()));
+    }
+    for (size_t n = 0; n < model.size(); ++n) {
+      ASSERT_EQ(Tag(cache.GetRecordPtr(static_cast<int32_t>(n))), model[n]) << "round " << round;
+    }
+  }
 }
 
 }  // namespace
