@@ -69,19 +69,7 @@ RaiseResult RaiseMainWindow(QWidget& window) {
 
 int RunProgram(QApplication& app, const StartupOptions& options) {
   const QString exe_dir = ExecutableDirectory();
-  SingleInstance instance(options.instance_key.isEmpty()
-                              ? SingleInstance::DefaultInstanceKey(exe_dir)
-                              : options.instance_key);
-  if (!instance.Claim()) {
-    if (options.report_events) ReportEvent(QStringLiteral("second copy"));
-    return 0;
-  }
-
-  std::optional<ScopedMessageHook> message_hook;
-  if (options.report_events)
-    message_hook.emplace(
-        [](const QString& text) { ReportEvent(QStringLiteral("message: ") + text); });
-
+  // A stop request is honoured from the first moment on.
   std::unique_ptr<TForm1> form;
   bool stop_requested = false;
   TerminationSignal termination;
@@ -95,6 +83,19 @@ int RunProgram(QApplication& app, const StartupOptions& options) {
     stop_requested = true;
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
   });
+  SingleInstance instance(options.instance_key.isEmpty()
+                              ? SingleInstance::DefaultInstanceKey(exe_dir)
+                              : options.instance_key);
+  if (!instance.Claim()) {
+    if (options.report_events) ReportEvent(QStringLiteral("second copy"));
+    return 0;
+  }
+
+  std::optional<ScopedMessageHook> message_hook;
+  if (options.report_events)
+    message_hook.emplace(
+        [](const QString& text) { ReportEvent(QStringLiteral("message: ") + text); });
+
   QObject::connect(&instance, &SingleInstance::raiseRequested, &app, [&] {
     if (!form || !form->isVisible()) return;  // still loading: the splash is in front anyway
     const RaiseResult result = RaiseMainWindow(*form);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -35,9 +36,9 @@ class ProgramCopy {
 
 class Run {
  public:
-  Run(const QString& program, const QString& key) {
+  Run(const QString& program, const QString& key, bool report_events = true) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HV_REPORT_EVENTS", "1");
+    if (report_events) env.insert("HV_REPORT_EVENTS", "1");
     env.insert("HV_SPLASH_WAIT_MS", "0");
     env.insert("HV_INSTANCE_KEY", key);
     process_.setProcessEnvironment(env);
@@ -148,6 +149,32 @@ class SingleInstanceTest : public QObject {
     QVERIFY2(next.WaitForLine("running"), qPrintable(next.Lines().join('\n')));
     next.process().terminate();
     QVERIFY(next.Finish());
+  }
+
+  void stopRequestWhileMessageBoxWaits() {
+    // Without event reporting the program shows "Tables not open..." in a real message box
+    // and waits for a click. Asked to stop then, it dismisses the box, closes the main window
+    // and still writes its logs.
+    ProgramCopy copy;
+    QVERIFY2(copy.ok(), "the program hintvault must be built next to this test");
+    const QString key = UniqueKey();
+    Run run(copy.Path(), key, /*report_events=*/false);
+    // Once the copy answers on its socket it is past the single-instance check.
+    const QString server = hv::SingleInstance(key).ServerName();
+    auto answers = [&server] {
+      QLocalSocket probe;
+      probe.connectToServer(server);
+      return probe.waitForConnected(100);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answers(), kStartTimeoutMs);
+    QTest::qWait(1500);  // give it time to reach the message box
+    run.process().terminate();
+    QVERIFY(run.Finish());
+    QCOMPARE(run.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process().exitCode(), 0);
+    QFile log(copy.Dir() + "/cheatlog.txt");
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll().count("\r\n"), 1);
   }
 
   void claimInProcess() {
