@@ -211,34 +211,38 @@ bool TPageFileManager::ReadPage(int32_t page_no, TPageHeader& header, std::span<
   if (length < 0 || length > PageDataSize()) {
     throw std::out_of_range("TPageFileManager.ReadPage - invalid data length.");
   }
-  std::array<uint8_t, kPageHeaderSize> raw{};
-  try {
-    if (page_no < 0) {
-      last_error_ = kErrHeaderReadShort;
-      return false;
+  if (length > 0) {
+    if (data.data() == nullptr || data.empty()) {
+      throw std::runtime_error("TPageFileManager.ReadPage - pData is nil.");
     }
-    file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
-    if (file_->Read(raw) != kPageHeaderSize) {
-      last_error_ = kErrHeaderReadShort;
-      return false;
+    if (data.size() < static_cast<size_t>(length)) {
+      throw std::out_of_range("TPageFileManager.ReadPage - data buffer too small.");
+    }
+  }
+  // Header and data in one transfer.
+  io_buffer_.resize(static_cast<size_t>(kPageHeaderSize + length));
+  int64_t got = 0;
+  try {
+    if (page_no >= 0) {
+      file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
+      got = file_->Read(io_buffer_);
     }
   } catch (const std::runtime_error&) {  // position beyond the end of the stream
+    got = 0;
+  }
+  if (got < kPageHeaderSize) {
     last_error_ = kErrHeaderReadShort;
     return false;
   }
-  header = TPageHeader::Decode(raw);
+  header = TPageHeader::Decode(
+      std::span<const uint8_t, kPageHeaderSize>(io_buffer_.data(), kPageHeaderSize));
   if (length == 0) return true;
-  if (data.data() == nullptr || data.empty()) {
-    throw std::runtime_error("TPageFileManager.ReadPage - pData is nil.");
-  }
-  if (data.size() < static_cast<size_t>(length)) {
-    throw std::out_of_range("TPageFileManager.ReadPage - data buffer too small.");
-  }
-  const auto bytes = data.first(static_cast<size_t>(length));
-  if (file_->Read(bytes) != length) {
+  if (got < kPageHeaderSize + length) {
     last_error_ = kErrDataReadShort;
     return false;
   }
+  const auto bytes = data.first(static_cast<size_t>(length));
+  std::memcpy(bytes.data(), io_buffer_.data() + kPageHeaderSize, bytes.size());
   if (!VerifyChecksum(header.ChecksumType, bytes, header.DataChecksum)) {
     last_error_ = kErrChecksum;
     return false;
@@ -283,14 +287,17 @@ bool TPageFileManager::WritePage(int32_t page_no, TPageHeader& header, std::span
     last_error_ = kErrHeaderWriteShort;
     return false;
   }
-  std::array<uint8_t, kPageHeaderSize> raw{};
-  header.Encode(raw);
+  // Header and data in one transfer.
+  io_buffer_.resize(kPageHeaderSize + bytes.size());
+  header.Encode(std::span<uint8_t, kPageHeaderSize>(io_buffer_.data(), kPageHeaderSize));
+  if (!bytes.empty()) std::memcpy(io_buffer_.data() + kPageHeaderSize, bytes.data(), bytes.size());
   file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
-  if (file_->Write(raw) != kPageHeaderSize) {
+  const int64_t put = file_->Write(io_buffer_);
+  if (put < kPageHeaderSize) {
     last_error_ = kErrHeaderWriteShort;
     return false;
   }
-  if (with_data && file_->Write(bytes) != length) {
+  if (put < static_cast<int64_t>(io_buffer_.size())) {
     last_error_ = kErrDataWriteShort;
     return false;
   }

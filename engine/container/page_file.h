@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/container/cipher.h"
 #include "engine/container/huge_file.h"
@@ -174,6 +175,7 @@ class TPageFileManager {
   std::unique_ptr<TESFSHugeFile> file_;
   std::unique_ptr<TRijndaelCipher> container_key_;
   int last_error_ = 0;
+  std::vector<uint8_t> io_buffer_;  // one page, header and data, for a single transfer
 };
 
 }  // namespace hv
