@@ -70,6 +70,9 @@ class HexedTest : public QObject {
   void WindowFindAndFindNext();
   void WindowClipboard();
   void WindowCloseQuestionAndSaveFailure();
+  void MouseSelectsFromThePressedCell();
+  void VariableLinesKeepTheCaretInside();
+  void WindowHexTextOutAndIn();
   void PrintsPagesToPdf();
   void PrintLineFormats();
   void ConvertDialogOkRule();
@@ -418,6 +421,76 @@ void HexedTest::WindowCloseQuestionAndSaveFailure() {
   msgs.answer = QMessageBox::No;
   QVERIFY(w.close());
   QCOMPARE(msgs.texts.last(), "Save changes to\n" + good + " ?");
+}
+
+void HexedTest::MouseSelectsFromThePressedCell() {
+  THexEditor editor;
+  editor.resize(700, 300);
+  THexDocument& doc = editor.Document();
+  doc.SetAsHex("000102030405060708090A0B0C0D0E0F101112131415");
+  const int rh = editor.RowHeight();
+  const QPoint second(editor.HexCellX(2, 1) + 2, rh + rh / 2);  // byte 18, second cell
+  QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, second);
+  QCOMPARE(doc.Caret(), (THexCaret{18, false, 1}));
+  QVERIFY(!doc.HasSelection());
+  QMouseEvent move(QEvent::MouseMove, QPointF(editor.CharCellX(0) + 2, rh / 2),
+                   editor.viewport()->mapToGlobal(QPointF(editor.CharCellX(0) + 2, rh / 2)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(editor.viewport(), &move);
+  QCOMPARE(doc.SelStart(), 0);
+  QCOMPARE(doc.SelEnd(), 18);
+  QCOMPARE(doc.Selection().Anchor, 18);
+  QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+  QCOMPARE(doc.Caret(), (THexCaret{0, true, 0}));  // the caret follows the mouse
+  // A click clears the selection; past the data nothing takes the caret.
+  QTest::mousePress(editor.viewport(), Qt::LeftButton, {},
+                    QPoint(editor.CharCellX(15) + 2, rh + 2));
+  QVERIFY(!doc.HasSelection());
+  QCOMPARE(doc.Caret(), (THexCaret{0, true, 0}));
+}
+
+void HexedTest::VariableLinesKeepTheCaretInside() {
+  Thexed w;
+  THexDocument& doc = w.HexEditor1->Document();
+  doc.SetAsHex(QByteArray(2 * 200, '7').toStdString());
+  w.SetVariableLineLength(true);
+  QVERIFY(doc.VariableLines());
+  QCoreApplication::processEvents();
+  QVERIFY(w.ChangeLineLengths1->isEnabled());
+  QVERIFY(w.VariableLineLength1->isChecked());
+  for (int64_t line = 0; line < 1001; ++line) {
+    QVERIFY(doc.LineLength(line) >= 1 && doc.LineLength(line) <= 16);
+  }
+  doc.SetLineLengths({3, 16, 1, 16});
+  doc.SetCaret(3 + 10, false, 0);  // line 1, column 10
+  QTest::keyClick(w.HexEditor1, Qt::Key_Up);
+  QCOMPARE(doc.GetCursorPos(), 2);  // line 0 has three bytes
+  doc.SetCaret(3 + 10, false, 0);
+  QTest::keyClick(w.HexEditor1, Qt::Key_Down);
+  QCOMPARE(doc.GetCursorPos(), 19);  // line 2 has one byte
+  QTest::keyClick(w.HexEditor1, Qt::Key_Down);
+  QCOMPARE(doc.GetCursorPos(), 20);   // column 0 of line 3
+  w.HexEditor1->SetBytesPerLine(32);  // "Line size" ends variable lengths
+  QVERIFY(!doc.VariableLines());
+  doc.CreateEmptyFile("Untitled");
+}
+
+void HexedTest::WindowHexTextOutAndIn() {
+  Thexed w;
+  THexDocument& doc = w.HexEditor1->Document();
+  doc.SetAsHex("0A1BFF");
+  const QString out = dir_.filePath("dump.txt");
+  w.FileHook = [&](bool, bool*) { return out; };
+  w.SaveAsHexText();
+  QFile f(out);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QCOMPARE(f.readAll(), QByteArray("0A1BFF"));  // the digits alone
+  f.close();
+  WriteFile(out, "12 34\r\n5");
+  w.HexEditor1->SetSwapNibbles(true);
+  w.ImportFromHexText();
+  QCOMPARE(AllBytes(doc), QByteArray::fromHex("2143"));
+  doc.CreateEmptyFile("Untitled");
 }
 
 void HexedTest::PrintsPagesToPdf() {
