@@ -1,0 +1,632 @@
+#include "engine/table/index_list.h"
+
+#include <algorithm>
+#include <chrono>
+#include <numeric>
+#include <random>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/container/locale_text.h"
+#include "engine/container/table_file.h"
+#include "engine/table/index_file.h"
+#include "engine/table/naming.h"
+#include "engine/table/table_exception.h"
+
+namespace hv {
+
+namespace {
+
+constexpr int32_t kMaintainAllAbove = 10;  // records above which every index is kept
+constexpr int64_t kBurstGapMSecs = 1000;   // changes closer than this form a burst
+constexpr int32_t kMaxBurstChanges = 100;  // bursts longer than this stop maintenance
+
+const std::string kAddIndexError = "Error in TEasyDataManager.InternalAddIndex - ";
+const std::string kDeleteIndexError = "Error in TEasyDataManager.DeleteIndex - ";
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool InList(const std::vector<std::string>& list, std::string_view name) {
+  return std::any_of(list.begin(), list.end(),
+                     [&](const std::string& item) { return SameName(item, name); });
+}
+
+int64_t SteadyMSecs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitIndexFieldList(std::string_view list) {
+  std::vector<std::string> names;
+  while (true) {
+    const size_t sep = list.find(';');
+    const std::string_view item = Trim(list.substr(0, sep));
+    if (!item.empty()) names.emplace_back(item);
+    if (sep == std::string_view::npos) break;
+    list.remove_prefix(sep + 1);
+  }
+  return names;
+}
+
+TIndexList::TIndexList(TIndexRecordSource& source) : source_(source) {
+  ticks_ = SteadyMSecs;
+  random_ = [engine = std::mt19937(std::random_device{}())]() mutable {
+    return static_cast<uint32_t>(engine());
+  };
+}
+
+const TIndexList::TIndex& TIndexList::At(int32_t index_no) const {
+  if (index_no < 0 || index_no >= Count())
+    throw std::out_of_range("TEasyDataManager - invalid index number " + std::to_string(index_no));
+  return indexes_[static_cast<size_t>(index_no)];
+}
+
+TIndexList::TIndex& TIndexList::At(int32_t index_no) {
+  return const_cast<TIndex&>(std::as_const(*this).At(index_no));
+}
+
+int32_t TIndexList::FindIndex(std::string_view name) const {
+  for (size_t i = 0; i < indexes_.size(); ++i)
+    if (SameName(indexes_[i].header.IndexName, name)) return static_cast<int32_t>(i);
+  return -1;
+}
+
+void TIndexList::Report(int32_t index_no, int32_t percent) {
+  if (progress_enabled_ && progress_) progress_(index_no, percent);
+}
+
+// ------------------------------------------------------------------------ definitions
+
+int32_t TIndexList::AddChecked(IndexHeaderType header, bool batch) {
+  TIndex index;
+  index.header = std::move(header);
+  index.array.reserve(static_cast<size_t>(std::max(RecordCount(), 0)));
+  indexes_.push_back(std::move(index));
+  const int32_t number = Count() - 1;
+  try {
+    BuildIndex(number);
+  } catch (...) {
+    indexes_.pop_back();
+    throw;
+  }
+  RewriteFile(batch);
+  return number;
+}
+
+void TIndexList::CreateAutomaticIndexes(bool per_field) {
+  const TTableHeaders& table = Table();
+  IndexHeaderType id;
+  id.IndexName = "@" + table.header.AutoIncFieldName;
+  id.SetKeyFieldCount(1);
+  id.KeyFields[0] = kRecordIdField;
+  id.SetAscendingBit(0, true);
+  id.IndexOptions = kIndexUnique;
+  AddChecked(std::move(id), true);
+  if (!per_field) return;
+
+  for (size_t f = 0; f < table.fields.size(); ++f) {
+    const FieldHeaderType& field = table.fields[f];
+    if (IsBLOBType(field.FieldType) || field.FieldType == kFtBytes ||
+        !IsIndexableType(field.FieldType))
+      continue;
+    const bool text = IsStringType(field.FieldType);
+    for (int pass = text ? 0 : 1; pass < 2; ++pass) {
+      IndexHeaderType h;
+      h.IndexName = (pass == 0 ? "@@" : "@") + field.FieldName;
+      if (FindIndex(h.IndexName) >= 0) continue;
+      h.SetKeyFieldCount(1);
+      h.KeyFields[0] = static_cast<int32_t>(f);
+      h.SetAscendingBit(0, true);
+      if (pass == 0) {
+        h.SetCaseInsensitiveBit(0, true);
+        h.CaseInsensitiveIndex = 1;
+        h.IndexOptions = kIndexCaseInsensitive;
+      }
+      AddChecked(std::move(h), true);
+    }
+  }
+}
+
+void TIndexList::CreateIndexesForNewTable(bool auto_indexes, std::span<const TIndexDef> defs) {
+  for (const TIndexDef& def : defs)
+    if (def.Name.empty() || def.Name[0] != '@') CheckIndexName(def.Name);
+  indexes_.clear();
+  CreateAutomaticIndexes(auto_indexes);
+  for (const TIndexDef& def : defs) {
+    if (!def.Name.empty() && def.Name[0] == '@') continue;
+    AddIndex(def.Name, def.Fields, def.CaseInsFields, def.DescFields, def.Options, true);
+  }
+}
+
+int32_t TIndexList::InternalAddIndex(std::string_view name, std::span<const std::string> fields,
+                                     bool descending, bool case_insensitive, uint8_t options,
+                                     std::span<const std::string> case_list,
+                                     std::span<const std::string> order_list, bool batch) {
+  const TTableHeaders& table = Table();
+  if (name.empty()) throw std::runtime_error(kAddIndexError + "name is empty.");
+  if (Utf8ToAnsi(name).size() > MaxIndexNameLength(table.header.Version))
+    throw std::runtime_error(kAddIndexError + "name length > ." + "253");
+  if (fields.empty()) throw std::runtime_error(kAddIndexError + "empty field name list");
+  if (order_list.empty()) throw std::runtime_error(kAddIndexError + "empty sort orders list");
+  if (IndexExists(name))
+    throw std::runtime_error(kAddIndexError + "index \"" + std::string(name) +
+                             "\" already exists!");
+
+  IndexHeaderType h;
+  h.IndexName = std::string(name);
+  h.SetKeyFieldCount(static_cast<int32_t>(fields.size()));
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const int f = FindFieldNo(table, fields[k]);
+    if (f == -2) throw ETblException(1067, {fields[k]});
+    bool text = false;
+    if (f >= 0) {
+      const TFieldType type = table.fields[static_cast<size_t>(f)].FieldType;
+      if (!IsIndexableType(type))
+        throw std::runtime_error(kAddIndexError + "unsupported field type!");
+      text = IsStringType(type);
+    }
+    h.KeyFields[k] = f;
+    const int32_t kk = static_cast<int32_t>(k);
+    h.SetAscendingBit(kk, !(k < order_list.size() && SameName(order_list[k], "down")));
+    h.SetCaseInsensitiveBit(kk, text && k < case_list.size() && SameName(case_list[k], "yes"));
+  }
+  h.CaseInsensitiveIndex = case_insensitive ? 1 : 0;
+  h.DescendingIndex = descending ? 1 : 0;
+  h.IndexOptions = options;
+  return AddChecked(std::move(h), batch);
+}
+
+int32_t TIndexList::AddIndex(std::string_view name, std::string_view fields,
+                             std::string_view case_ins_fields, std::string_view desc_fields,
+                             uint8_t options, bool batch) {
+  CheckIndexName(name);
+  const std::vector<std::string> names = SplitIndexFieldList(fields);
+  const std::vector<std::string> case_names = SplitIndexFieldList(case_ins_fields);
+  const std::vector<std::string> desc_names = SplitIndexFieldList(desc_fields);
+  const bool all_desc = (options & kIndexDescending) != 0;
+  const bool all_case = (options & kIndexCaseInsensitive) != 0;
+  std::vector<std::string> case_list, order_list;
+  for (const std::string& field : names) {
+    if (FindFieldNo(Table(), field) == -2) throw ETblException(1067, {field});
+    case_list.emplace_back(all_case || InList(case_names, field) ? "yes" : "no");
+    order_list.emplace_back(all_desc || InList(desc_names, field) ? "down" : "up");
+  }
+  return InternalAddIndex(name, names, all_desc, all_case, options, case_list, order_list, batch);
+}
+
+int32_t TIndexList::DeleteIndex(std::string_view name, bool batch) {
+  if (!table_open_) throw std::runtime_error(kDeleteIndexError + "table is not opened.");
+  if (name.empty()) throw std::runtime_error(kDeleteIndexError + "name is empty.");
+  const int32_t number = FindIndex(name);
+  if (number < 0)
+    throw std::runtime_error(kDeleteIndexError + "index \"" + std::string(name) +
+                             "\" doesn't exist!");
+  if (Count() == 1) throw std::runtime_error("TEasyDataManager.DeleteIndex - last index deleted!");
+  indexes_.erase(indexes_.begin() + number);
+  RewriteFile(batch);
+  return number;
+}
+
+std::string TIndexList::CreateTemporaryIndex(std::string_view fields,
+                                             std::string_view case_ins_fields,
+                                             std::string_view desc_fields) {
+  std::string name;
+  do {
+    name = std::string(kTemporaryIndexPrefix) + std::to_string(random_() & 0x7FFFFFFFu);
+  } while (IndexExists(name));
+  AddIndex(name, fields, case_ins_fields, desc_fields, 0, true);
+  return name;
+}
+
+void TIndexList::RewriteFile(bool batch) {
+  if (!batch && file_ != nullptr && !read_only_) WriteIndexFile(*file_);
+}
+
+// ---------------------------------------------------------------------------- sorting
+
+void TIndexList::ReadKey(const TIndex& index, int32_t phys, TIndexKey& key) {
+  source_.ReadIndexKey(phys, index.header.KeyFields, key);
+}
+
+void TIndexList::ReadKey(const TIndex& index, const TIndexKeyReader& reader, TIndexKey& key) {
+  reader(index.header.KeyFields, key);
+}
+
+void TIndexList::BuildIndex(int32_t index_no) {
+  TIndex& index = At(index_no);
+  if (index.built) return;
+  try {
+    Sort(index, index_no);
+  } catch (...) {
+    index.built = false;
+    throw;
+  }
+  index.built = true;
+}
+
+void TIndexList::Sort(TIndex& index, int32_t index_no) {
+  const int32_t n = std::max(RecordCount(), 0);
+  TaaIntArray& a = index.array;
+  a.resize(static_cast<size_t>(n));
+  std::iota(a.begin(), a.end(), 0);
+  if (n == 0) return;
+
+  // Every record's key is read once; the sort compares the cached keys.
+  std::vector<TIndexKey> keys(static_cast<size_t>(n));
+  for (int32_t p = 0; p < n; ++p) ReadKey(index, p, keys[static_cast<size_t>(p)]);
+  const IndexHeaderType& header = index.header;
+  auto cmp = [&](int32_t x, int32_t y) {
+    return CompareIndexKeys(header, keys[static_cast<size_t>(x)], keys[static_cast<size_t>(y)]);
+  };
+
+  Report(index_no, 0);
+  int64_t placed = 0;
+  int32_t reported = 0;
+  auto done = [&](int64_t count) {
+    placed += count;
+    const auto percent = static_cast<int32_t>(placed * 100 / n);
+    if (percent > reported && percent < 100) {
+      reported = percent;
+      Report(index_no, percent);
+    }
+  };
+
+  // The quicksort with the middle entry as pivot. The order of entries with equal keys
+  // follows from its exact steps, so they must not change. The smaller part is sorted by
+  // recursion and the larger one by the loop (the parts do not overlap, so the order in
+  // which they are sorted does not matter) to keep the stack shallow.
+  const int32_t last = n - 1;
+  std::function<void(int32_t, int32_t)> sort = [&](int32_t lo, int32_t hi) {
+    while (lo < hi) {
+      const int32_t pivot = a[static_cast<size_t>((lo + hi) / 2)];
+      int32_t i = lo;
+      int32_t j = hi;
+      do {
+        while (i < last && cmp(a[static_cast<size_t>(i)], pivot) < 0) ++i;
+        while (j > 0 && cmp(a[static_cast<size_t>(j)], pivot) > 0) --j;
+        if (i <= j) {
+          std::swap(a[static_cast<size_t>(i)], a[static_cast<size_t>(j)]);
+          ++i;
+          --j;
+        }
+      } while (i <= j);
+      if (lo < j && j >= hi)
+        throw std::runtime_error("TEasyDataManager.BuildIndex - Sorting error");
+      if (i <= lo && i < hi)
+        throw std::runtime_error("TEasyDataManager.BuildIndex - Sorting error");
+      done(std::max(0, i - j - 1));
+      if (!(lo < j)) done(std::max(0, j - lo + 1));
+      if (!(i < hi)) done(std::max(0, hi - i + 1));
+      const bool left = lo < j;
+      const bool right = i < hi;
+      if (left && right) {
+        if (j - lo < hi - i) {
+          sort(lo, j);
+          lo = i;
+        } else {
+          sort(i, hi);
+          hi = j;
+        }
+      } else if (left) {
+        hi = j;
+      } else if (right) {
+        lo = i;
+      } else {
+        break;
+      }
+    }
+  };
+  sort(0, last);
+  Report(index_no, 100);
+}
+
+void TIndexList::UpdateAllIndexes() {
+  for (int32_t i = 0; i < Count(); ++i) BuildIndex(i);
+}
+
+void TIndexList::RebuildAllIndexes() {
+  for (TIndex& index : indexes_) index.built = false;
+  const int32_t count = Count();
+  for (int32_t i = 0; i < count; ++i) {
+    BuildIndex(i);
+    Report(-1, (i + 1) * 100 / count);
+  }
+}
+
+// ---------------------------------------------------------------------- the index file
+
+void TIndexList::WriteIndexFile(TAbstractFile& file) {
+  const TableHeaderType& table = Table().header;
+  std::vector<int32_t> written;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!indexes_[static_cast<size_t>(i)].header.IsTemporary()) written.push_back(i);
+
+  std::vector<uint8_t> out;
+  AppendIndexFileHeader(out, table.ChangeCounter, static_cast<int32_t>(written.size()),
+                        table.Version);
+  for (int32_t i : written)
+    AppendIndexHeader(out, indexes_[static_cast<size_t>(i)].header, table.Version);
+  const int32_t records = std::max(table.RecordCount, 0);
+  if (records > 0) {
+    // The arrays of exactly the indexes whose headers were written, in the same order.
+    for (int32_t i : written) {
+      TIndex& index = indexes_[static_cast<size_t>(i)];
+      if (index.built && index.array.size() != static_cast<size_t>(records)) index.built = false;
+      BuildIndex(i);
+      const size_t at = out.size();
+      out.resize(at + index.array.size() * 4);
+      for (size_t k = 0; k < index.array.size(); ++k) {
+        const auto v = static_cast<uint32_t>(index.array[k]);
+        out[at + 4 * k] = static_cast<uint8_t>(v);
+        out[at + 4 * k + 1] = static_cast<uint8_t>(v >> 8);
+        out[at + 4 * k + 2] = static_cast<uint8_t>(v >> 16);
+        out[at + 4 * k + 3] = static_cast<uint8_t>(v >> 24);
+      }
+    }
+  }
+  file.Seek(0, 0);
+  file.WriteBuffer(out);
+  file.SetSize(static_cast<int32_t>(out.size()));
+}
+
+bool TIndexList::StoredChangeCounter(TAbstractFile& file, int32_t& counter) {
+  if (file.GetSize() < static_cast<int32_t>(kIndexFileHeaderSize)) return false;
+  uint8_t bytes[4];
+  file.Seek(0, 0);
+  if (file.Read(bytes) != 4) return false;
+  counter = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (bytes[1] << 8) |
+                                 (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+  return true;
+}
+
+bool TIndexList::ReadIndexFile(TAbstractFile& file) {
+  const int32_t size = std::max(file.GetSize(), 0);
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  file.Seek(0, 0);
+  const int32_t got = bytes.empty() ? 0 : file.Read(bytes);
+  bytes.resize(static_cast<size_t>(std::max(got, 0)));
+  const bool loaded = LoadIndexes(bytes);
+  if (!loaded && !read_only_) WriteIndexFile(file);
+  return loaded;
+}
+
+bool TIndexList::LoadIndexes(std::span<const uint8_t> file) {
+  const TTableHeaders& table = Table();
+  indexes_.clear();
+  TIndexFileHeaders parsed = ParseIndexFileHeaders(file, table.header.Version, table.fields);
+  if (!parsed.Usable) {
+    CreateAutomaticIndexes(parsed.AutomaticNamesRead > 1);
+    return false;
+  }
+  for (IndexHeaderType& h : parsed.Headers) {
+    TIndex index;
+    index.header = std::move(h);
+    indexes_.push_back(std::move(index));
+  }
+  const int32_t records = std::max(table.header.RecordCount, 0);
+  if (records == 0) {
+    for (TIndex& index : indexes_) {
+      index.array.clear();
+      index.built = true;
+    }
+    return true;
+  }
+  std::vector<std::vector<int32_t>> arrays;
+  if (parsed.ChangeCounter == table.header.ChangeCounter &&
+      ParseIndexArrays(file, parsed.ArraysOffset, indexes_.size(), records, arrays)) {
+    for (size_t i = 0; i < indexes_.size(); ++i) {
+      indexes_[i].array = std::move(arrays[i]);
+      indexes_[i].built = true;
+    }
+  } else {
+    RebuildAllIndexes();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------- lookups
+
+int TIndexList::CompareAt(TIndex& index, const TIndexKey& key, int32_t pos, int32_t field_count,
+                          bool partial) {
+  TIndexKey entry;
+  ReadKey(index, index.array[static_cast<size_t>(pos)], entry);
+  return CompareIndexKeys(index.header, key, entry, field_count, partial);
+}
+
+// The halving search: where `key` goes among the entries. Equal keys stop it at the first
+// equal entry met.
+int32_t TIndexList::HalvingSearch(TIndex& index, const TIndexKey& key, int32_t field_count,
+                                  bool partial) {
+  const auto n = static_cast<int32_t>(index.array.size());
+  if (n == 0) return 0;
+  int32_t pos = n / 2;
+  int32_t step = n / 2;
+  int direction = 0;
+  int turns = 0;  // changes of direction with step 1
+  while (true) {
+    step = std::max(step / 2, 1);
+    const int c = CompareAt(index, key, pos, field_count, partial);
+    if (c == 0) return pos;
+    const int now = c < 0 ? -1 : 1;
+    if (step == 1 && direction != 0 && now != direction) ++turns;
+    direction = now;
+    pos += now * step;
+    if (step == 1 && pos < 0) return 0;
+    if (step == 1 && pos > n - 1) return n;
+    pos = std::clamp(pos, 0, n - 1);
+    if (turns > 1) {
+      // Between two neighbours: one more look at the entry reached decides the side.
+      return CompareAt(index, key, pos, field_count, partial) <= 0 ? pos : pos + 1;
+    }
+  }
+}
+
+int32_t TIndexList::InsertionPosition(int32_t index_no, const TIndexKey& key, int32_t field_count,
+                                      bool partial) {
+  BuildIndex(index_no);
+  return HalvingSearch(At(index_no), key, field_count, partial);
+}
+
+int32_t TIndexList::FindKey(const TIndexKey& key, int32_t index_no, bool exact, bool last,
+                            int32_t field_count, bool partial) {
+  BuildIndex(index_no);
+  TIndex& index = At(index_no);
+  const auto n = static_cast<int32_t>(index.array.size());
+  int32_t pos = HalvingSearch(index, key, field_count, partial);
+  if (pos >= n) return exact ? -1 : n - 1;
+  if (CompareAt(index, key, pos, field_count, partial) != 0) return exact ? -1 : pos;
+  if (last) {
+    while (pos + 1 < n && CompareAt(index, key, pos + 1, field_count, partial) == 0) ++pos;
+  } else {
+    while (pos > 0 && CompareAt(index, key, pos - 1, field_count, partial) == 0) --pos;
+  }
+  return pos;
+}
+
+// Entries with equal keys are not ordered by record, so the run of entries equal to the
+// record's key is searched for it; a record outside its run (an index that fell out of
+// step with the records) is still found by a scan of the whole array.
+int32_t TIndexList::PositionOf(TIndex& index, int32_t phys, const TIndexKey& key) {
+  const auto n = static_cast<int32_t>(index.array.size());
+  int32_t pos = HalvingSearch(index, key, -1, false);
+  if (pos < n && CompareAt(index, key, pos, -1, false) == 0) {
+    while (pos > 0 && CompareAt(index, key, pos - 1, -1, false) == 0) --pos;
+    for (int32_t q = pos; q < n; ++q) {
+      if (index.array[static_cast<size_t>(q)] == phys) return q;
+      if (CompareAt(index, key, q, -1, false) != 0) break;
+    }
+  }
+  const auto it = std::find(index.array.begin(), index.array.end(), phys);
+  return it == index.array.end() ? -1 : static_cast<int32_t>(it - index.array.begin());
+}
+
+int32_t TIndexList::RecordPosition(int32_t index_no, int32_t phys) {
+  BuildIndex(index_no);
+  TIndex& index = At(index_no);
+  if (phys < 0 || phys >= RecordCount()) return -1;
+  TIndexKey key;
+  ReadKey(index, phys, key);
+  return PositionOf(index, phys, key);
+}
+
+// ------------------------------------------------------------------------ maintenance
+
+bool TIndexList::MaintainIndexesNow() {
+  const int64_t now = ticks_();
+  if (any_change_ && now - last_change_tick_ < kBurstGapMSecs)
+    ++quick_changes_;
+  else
+    quick_changes_ = 0;
+  any_change_ = true;
+  last_change_tick_ = now;
+  return quick_changes_ <= kMaxBurstChanges;
+}
+
+std::vector<bool> TIndexList::PrepareMaintenance(int32_t current_index, int32_t records_before) {
+  std::vector<bool> maintain(indexes_.size(), true);
+  if (records_before > kMaintainAllAbove) {
+    UpdateAllIndexes();
+    return maintain;
+  }
+  if (MaintainIndexesNow()) return maintain;
+  for (size_t i = 0; i < indexes_.size(); ++i) {
+    if (static_cast<int32_t>(i) == current_index) continue;
+    maintain[i] = false;
+    indexes_[i].built = false;
+  }
+  return maintain;
+}
+
+int32_t TIndexList::RecordInserted(int32_t current_index) {
+  const int32_t records = RecordCount();
+  const int32_t phys = records - 1;
+  const std::vector<bool> maintain = PrepareMaintenance(current_index, records - 1);
+  int32_t result = -1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (!maintain[static_cast<size_t>(i)]) continue;
+    TIndex& index = indexes_[static_cast<size_t>(i)];
+    int32_t pos;
+    if (index.built && index.array.size() == static_cast<size_t>(records - 1)) {
+      TIndexKey key;
+      ReadKey(index, phys, key);
+      pos = HalvingSearch(index, key, -1, false);
+      index.array.insert(index.array.begin() + pos, phys);
+    } else {
+      // Sorted from the records, which already hold the new one.
+      index.built = false;
+      BuildIndex(i);
+      pos = i == current_index ? RecordPosition(i, phys) : -1;
+    }
+    if (i == current_index) result = pos;
+  }
+  return result;
+}
+
+int32_t TIndexList::RecordUpdated(int32_t current_index, int32_t phys,
+                                  const TIndexKeyReader& new_record) {
+  const std::vector<bool> maintain = PrepareMaintenance(current_index, RecordCount());
+  int32_t result = -1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (!maintain[static_cast<size_t>(i)]) continue;
+    BuildIndex(i);
+    TIndex& index = indexes_[static_cast<size_t>(i)];
+    TIndexKey old_key, new_key;
+    ReadKey(index, phys, old_key);
+    ReadKey(index, new_record, new_key);
+    const int32_t old_pos = PositionOf(index, phys, old_key);
+    if (old_pos < 0) {
+      // Not in the index: it is sorted again from the records when next used.
+      index.built = false;
+      continue;
+    }
+    int32_t pos = old_pos;
+    if (CompareIndexKeys(index.header, new_key, old_key) != 0) {
+      const int32_t target = HalvingSearch(index, new_key, -1, false);
+      index.array.erase(index.array.begin() + old_pos);
+      pos = target > old_pos ? target - 1 : target;
+      index.array.insert(index.array.begin() + pos, phys);
+    }
+    if (i == current_index) result = pos;
+  }
+  return result;
+}
+
+int32_t TIndexList::RecordDeleted(int32_t current_index, int32_t phys) {
+  const int32_t last = RecordCount() - 1;
+  const std::vector<bool> maintain = PrepareMaintenance(current_index, RecordCount());
+  int32_t result = -1;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (!maintain[static_cast<size_t>(i)]) continue;
+    BuildIndex(i);
+    TIndex& index = indexes_[static_cast<size_t>(i)];
+    TIndexKey key;
+    ReadKey(index, phys, key);
+    const int32_t pos = PositionOf(index, phys, key);
+    if (pos < 0)
+      throw std::runtime_error(
+          "TEasyDataManager.aaDeleteRecord - invalid record Number, recPos = " +
+          std::to_string(phys));
+    index.array.erase(index.array.begin() + pos);
+    int32_t moved = 0;
+    if (phys < last) {
+      ReadKey(index, last, key);
+      moved = PositionOf(index, last, key);
+      if (moved < 0)
+        throw std::runtime_error(
+            "TEasyDataManager.aaDeleteRecord - invalid record Number, last = " +
+            std::to_string(last));
+      index.array[static_cast<size_t>(moved)] = phys;
+    }
+    if (i == current_index) result = moved;
+  }
+  return result;
+}
+
+}  // namespace hv
