@@ -421,16 +421,23 @@ bool THexDocument::LoadFromFile(const std::string& fileName, bool readOnly) {
     return false;
   }
   const bool writable = ::access(fileName.c_str(), W_OK) == 0;
-  CloseWorkFile();
+  // The copy goes to a new working file; the current document stays intact if it fails.
+  const int oldFd = fd_;
+  const std::string oldName = workName_;
+  const int64_t oldSize = size_;
   OpenWorkFile();
   const bool copied = CopyFileData(src, fd_, st.st_size);
   ::close(src);
   if (!copied) {
     CloseWorkFile();
-    OpenWorkFile();
-    fileName_ = "Untitled";
+    fd_ = oldFd;
+    workName_ = oldName;
+    size_ = oldSize;
+    InvalidateCache();
     return false;
   }
+  ::close(oldFd);
+  ::unlink(oldName.c_str());
   size_ = st.st_size;
   fileName_ = fileName;
   readOnly_ = readOnly || !writable;
@@ -474,7 +481,13 @@ bool THexDocument::SaveToFile(const std::string& fileName) {
   const int dst = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (dst < 0) return false;
   const bool ok = CopyFileData(fd_, dst, size_);
-  if (::close(dst) != 0 || !ok) return false;
+  if (::close(dst) != 0 || !ok) {
+    // The target may now be cut short: only the working copy holds the data, so the document
+    // counts as modified and closing asks to save it.
+    modified_ = true;
+    Notify();
+    return false;
+  }
   changed_.clear();
   modified_ = false;
   readOnly_ = false;

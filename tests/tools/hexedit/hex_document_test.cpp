@@ -563,6 +563,15 @@ TEST(HexDocumentFiles, FailedSaveKeepsTheDocumentModified) {
   EXPECT_TRUE(f.doc.Modified());
 }
 
+TEST(HexDocumentFiles, SaveThatCutsTheTargetShortMarksTheDocumentModified) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is missing";
+  Loaded f({1, 2, 3});
+  ASSERT_FALSE(f.doc.Modified());
+  EXPECT_FALSE(f.doc.SaveToFile("/dev/full"));  // opens, then every write fails
+  EXPECT_TRUE(f.doc.Modified());                // so that closing asks to save
+  EXPECT_EQ(f.doc.FileName(), f.name);
+}
+
 TEST(HexDocumentFiles, LoadFailuresAndReadOnlyView) {
   TempDir dir;
   THexDocument doc;
