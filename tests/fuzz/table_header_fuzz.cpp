@@ -7,6 +7,7 @@
 #include <exception>
 #include <span>
 
+#include "engine/table/record_layout.h"
 #include "engine/table/table_header.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +17,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     headers = ReadTableHeaders(std::span<const uint8_t>(data, size), "fuzz");
   } catch (const std::exception&) {
     return 0;
+  }
+  // The records that would follow: a damaged field header raises, a sound one gives
+  // a layout whose every field reads back from the first record after the headers.
+  try {
+    const TRecordLayout layout(headers);
+    const int64_t start = layout.HeaderSize();
+    if (layout.RecSize() <= (1 << 20) && start >= 0 &&
+        static_cast<uint64_t>(start) + static_cast<uint64_t>(layout.RecSize()) <= size) {
+      const std::span<const uint8_t> record(data + start, static_cast<size_t>(layout.RecSize()));
+      for (int32_t i = 0; i < layout.FieldCount(); ++i) {
+        TETblValue value = layout.ReadField(record, i);
+        (void)value.ToString();
+      }
+      (void)layout.GetRecordCRC(record);
+      (void)layout.GetRecordID(record);
+    }
+  } catch (const std::exception&) {
   }
   // Versions that both readers and the writer put in the same layout; short record-ID
   // names so that offset 40 of a current header holds no stray version.
