@@ -425,8 +425,8 @@ void THexEditor::keyPressEvent(QKeyEvent* event) {
       const int64_t marked = doc.Marker(digit);
       if (marked > lastLine) {
         doc.SetMarker(digit, -1);
-      } else if (marked >= 0) {
-        MoveCaretTo(doc.LineStart(marked), c.CharArea, 0, false);
+      } else {
+        MoveCaretTo(doc.LineStart(marked >= 0 ? marked : line), c.CharArea, 0, false);
       }
     }
     return;

@@ -181,8 +181,9 @@ void HexedTest::MarkersByKeys() {
   doc.SetCaret(0, false, 0);
   QTest::keyClick(&editor, Qt::Key_1, Qt::ControlModifier);
   QCOMPARE(doc.GetCursorPos(), 32);
-  QTest::keyClick(&editor, Qt::Key_2, Qt::ControlModifier);  // unset: the caret stays
-  QCOMPARE(doc.GetCursorPos(), 32);
+  doc.SetCaret(21, false, 1);
+  QTest::keyClick(&editor, Qt::Key_2, Qt::ControlModifier);  // unset: start of the caret line
+  QCOMPARE(doc.GetCursorPos(), 16);
   doc.SetMarker(5, 40);  // beyond the last line: cleared when used
   QTest::keyClick(&editor, Qt::Key_5, Qt::ControlModifier);
   QCOMPARE(doc.Marker(5), -1);
