@@ -15,5 +15,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${HV_HEADLESS:-0}" != 1 ]; th
   exec "$bin/hintvault" "$@"
 fi
 shot=$PWD/build/release/screenshot-main.png
+# No one can click a message box on the virtual display: messages go to this terminal instead.
+export HV_REPORT_EVENTS=1
 bash scripts/screenshot.sh "$bin/hintvault" "$shot"
 echo "Screenshot of the main window: $shot"

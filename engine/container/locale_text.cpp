@@ -69,8 +69,12 @@ std::vector<std::shared_ptr<const LocaleState>> g_retired;
 
 // Converts an ICU date/time pattern into the engine's "d/m/yyyy", "h:nn:ss" notation.
 std::string ConvertPattern(const icu::UnicodeString& pattern, bool is_date, char* separator) {
+  // Newer locale data puts (narrow) no-break spaces before AM/PM; the formats are 8-bit text.
+  icu::UnicodeString plain(pattern);
+  plain.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), icu::UnicodeString(" "));
+  plain.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x00A0)), icu::UnicodeString(" "));
   std::string in;
-  pattern.toUTF8String(in);
+  plain.toUTF8String(in);
   std::string out;
   bool quoted = false;
   for (size_t i = 0; i < in.size();) {

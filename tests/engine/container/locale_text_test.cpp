@@ -62,6 +62,7 @@ TEST_F(LocaleTextTest, FormatSettingsFollowTheLocale) {
   EXPECT_EQ(FormatSettings().DecimalSeparator, '.');
   EXPECT_EQ(FormatSettings().ShortDateFormat, "m/d/yyyy");
   EXPECT_EQ(FormatSettings().DateSeparator, '/');
+  EXPECT_EQ(FormatSettings().LongTimeFormat, "h:nn:ss AMPM");
   SetEngineLocale("de_DE");
   EXPECT_EQ(FormatSettings().DecimalSeparator, ',');
   EXPECT_EQ(FormatSettings().ShortDateFormat, "dd.mm.yyyy");
