@@ -8,7 +8,7 @@ packages=(
   libicu-dev zlib1g-dev libcrypto++-dev libsqlite3-dev sqlite3
   qt6-base-dev libgl-dev libglx-dev libegl-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth x11-apps imagemagick poppler-utils
+  xvfb xauth x11-apps xdotool imagemagick poppler-utils
 )
 missing=()
 for p in "${packages[@]}"; do
