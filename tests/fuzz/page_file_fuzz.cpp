@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pf.ReadPage(n, header, buffer);
       pf.ReadPage(n, header, {}, nullptr, 0);
     }
-    if (in_memory && pf.PageSize() <= 65536) {
+    if (in_memory && pf.PageSize() <= 65536 && pf.Header().PageCount < 4096) {
       pf.AddPages(2);
       hv::TPageHeader header;
       header.EncryptionType = pf.IsEncrypted() ? 1 : 0;
