@@ -8,6 +8,10 @@
 // 100 entries, and implements the typing rules of both areas, so that every editing rule can be
 // driven and tested without a control.
 //
+// Memory stays flat for files of any size: insertions and deletions move the tail of the working
+// file in 1 MB blocks, nibble shifts walk the data in 64 KB blocks in place, and searching reads
+// 1 MB blocks of its own (apart from the drawing cache, so that a search does not disturb it).
+//
 // Operations that change the data return false when refused (fixed size, read-only position);
 // misuse of the interface throws std::invalid_argument with the control's messages.
 #ifndef HV_TOOLS_HEXEDIT_HEX_DOCUMENT_H_

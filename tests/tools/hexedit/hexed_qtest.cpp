@@ -76,6 +76,7 @@ class HexedTest : public QObject {
   void PrintsPagesToPdf();
   void PrintLineFormats();
   void ConvertDialogOkRule();
+  void WindowConvertsTheSelection();
 
  private:
   QTemporaryDir dir_;
@@ -565,6 +566,29 @@ void HexedTest::ConvertDialogOkRule() {
   QVERIFY(dialog.OkButton()->isEnabled());
   QCOMPARE(dialog.FromCodePage(), cpAnsi);
   QCOMPARE(dialog.ToCodePage(), cpEbcdic);
+}
+
+void HexedTest::WindowConvertsTheSelection() {
+  Thexed w;
+  THexDocument& doc = w.HexEditor1->Document();
+  doc.SetAsText("xAB0y");
+  doc.Select(1, 3);
+  QString heading;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TForm2*>(QApplication::activeModalWidget());
+    QVERIFY(dialog != nullptr);
+    heading = dialog->findChild<QLabel*>()->text();
+    dialog->FromList()->setCurrentRow(0);  // ANSI
+    dialog->ToList()->setCurrentRow(4);    // EBCDIC CP 038
+    dialog->OkButton()->click();
+  });
+  w.ConvertData();
+  QCOMPARE(heading, QString("Convert Selection"));
+  QCOMPARE(AllBytes(doc), QByteArray("x") + QByteArray::fromHex("C1C2F0") + "y");
+  QCOMPARE(doc.UndoDescription(), std::string("Convert"));
+  doc.Undo();
+  QCOMPARE(AllBytes(doc), QByteArray("xAB0y"));
+  doc.CreateEmptyFile("Untitled");
 }
 
 QTEST_MAIN(HexedTest)
