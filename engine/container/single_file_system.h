@@ -38,6 +38,12 @@ inline constexpr uint32_t kFileModeReadWrite = 0x0002;
 inline constexpr uint32_t kFileModeExclusive = 0x0010;
 inline constexpr uint32_t kFileModeShared = 0x0040;
 
+// Texts of the container's file password prompt (shown by whoever fills the callback).
+inline std::string PasswordPromptCaption(std::string_view path) {
+  return "Password for \"" + std::string(path) + "\"";
+}
+inline constexpr std::string_view kPasswordPromptText = "Enter password: ";
+
 struct TUserFileHandle {
   int32_t EntryNo = -1;
   int64_t Position = 0;
@@ -49,6 +55,7 @@ class TESingleFileSystem {
  public:
   using DiskFullCallback = std::function<void(TESingleFileSystem& container)>;
   // Fills `password` or sets `cancel`; called until the password opens the file or `cancel`.
+  // Without a callback the prompt counts as cancelled (the engine shows no windows).
   using PasswordCallback = std::function<void(
       TESingleFileSystem& container, const std::string& path, std::string& password, bool& cancel)>;
 

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <random>
@@ -266,6 +267,25 @@ TEST_F(SingleFileSystemTest, FullDiskIsReportedNotSwallowed) {
   EXPECT_TRUE(again.FileExists("g"));
 }
 
+TEST_F(SingleFileSystemTest, ContainerSpreadOverPartFiles) {
+  {
+    TESingleFileSystem fs(name_, kOpenModeCreate, false, "", "", "", 544, 2, 20000);
+    const int32_t h = fs.FileOpen("big", kOpenModeCreate);
+    ASSERT_EQ(fs.FileWrite(h, Pattern(100000, 8)), 100000);
+  }
+  EXPECT_TRUE(std::filesystem::exists(name_ + "1"));
+  EXPECT_TRUE(std::filesystem::exists(name_ + "5"));
+  {
+    TESingleFileSystem fs(name_, kFileModeReadWrite, false);
+    EXPECT_EQ(ReadWhole(fs, "big"), Pattern(100000, 8));
+    EXPECT_TRUE(fs.DeleteFile("big"));  // the released tail is cut off, parts and all
+  }
+  EXPECT_FALSE(std::filesystem::exists(name_ + "1"));
+  TESingleFileSystem fs(name_, kFileModeReadWrite, false);
+  EXPECT_FALSE(fs.FileExists("big"));
+  EXPECT_EQ(PasswordPromptCaption("a\\b"), "Password for \"a\\b\"");
+}
+
 // Random operations over many files, checked against a model and after reopening.
 struct RoundTripCase {
   int mode;
@@ -366,6 +386,10 @@ TEST_P(RoundTripTest, RandomOperationsMatchAModel) {
           }
           break;
         }
+      }
+      // The file just changed reads as the model says.
+      if (const auto it = model.find(key(n)); it != model.end()) {
+        ASSERT_EQ(ReadWhole(fs, n), it->second) << "step " << step;
       }
       if (step % 300 == 0) verify(fs);
     }
