@@ -310,7 +310,12 @@ bool TPageFileManager::AddPages(int32_t n) {
     file_->SetSize(target);
     if (file_->GetSize() != target) return false;
     header_.PageCount += n;
-    SaveHeader();
+    try {
+      SaveHeader();
+    } catch (const std::exception&) {
+      header_.PageCount -= n;  // the header on disk still holds the old count
+      return false;
+    }
     return true;
   } catch (const std::exception&) {
     return false;
