@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "container_test_util.h"
 #include "engine/container/esfs_plain_file_system.h"
@@ -55,6 +56,26 @@ TEST(PFSManagerTest, ContainerStoresAreSharedAndCreatedOnlyForExistingFiles) {
 
   manager.ReleasePFSHandle(upper);
   EXPECT_EQ(manager.StoreCount(), 0u);
+}
+
+TEST(PFSManagerTest, ConcurrentCallersGetOneStore) {
+  ScratchDir dir;
+  TPFSManager manager;
+  const std::string db = dir.File("shared.edb");
+  ASSERT_TRUE(manager.CreateDatabase(db, "", dfmNormal, false));
+  std::vector<TAbstractPlainFileSystem*> got(4, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); ++i) {
+    threads.emplace_back([&, i] {
+      bool read_only = false;
+      got[i] = manager.GetPFSHandle(db, "", dfmNormal, false, read_only, kStoreKindContainer);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_NE(got[0], nullptr);
+  EXPECT_TRUE(std::all_of(got.begin(), got.end(), [&](auto* s) { return s == got[0]; }));
+  EXPECT_EQ(manager.StoreCount(), 1u);
+  EXPECT_EQ(manager.LockNesting(), 0);
 }
 
 TEST(PFSManagerTest, OtherKindsAreMadeOnDemand) {
