@@ -12,6 +12,48 @@ void CollectAggregates(TETblExprNode& node, std::vector<TETblExprNodeAggregated*
   for (auto& child : node.Children) CollectAggregates(*child, out);
 }
 
+// Nodes whose value depends on nothing but their constant children are evaluated once,
+// when the expression is bound: upper('%half%') in a title search is not upper-cased again
+// for every row. Current date and time, RANDOM, user names, aggregates and sub-queries stay.
+bool IsFoldable(const TETblExprNode& node) {
+  if (node.Children.empty() || node.Operator == eoConst || node.Operator == eoField) return false;
+  switch (node.Operator) {
+    case eoRandom:
+    case eoSysDate:
+    case eoCurrentDate:
+    case eoCurrentTime:
+    case eoUser:
+    case eoCountAll:
+    case eoCount:
+    case eoSum:
+    case eoAvg:
+    case eoMin:
+    case eoMax:
+    case eoSubQuery:
+    case eoSubQueryIn:
+    case eoSubQueryNotIn:
+    case eoExists:
+      return false;
+    default:
+      break;
+  }
+  for (const auto& child : node.Children) {
+    if (child->Operator != eoConst) return false;
+  }
+  return true;
+}
+
+void FoldConstants(TETblExprNodePtr& node) {
+  for (auto& child : node->Children) FoldConstants(child);
+  if (!IsFoldable(*node)) return;
+  try {
+    TETblValue value = node->Evaluate();
+    node = std::make_unique<TETblExprNodeConst>(std::move(value));
+  } catch (const std::exception&) {
+    // left to fail (or not) when a row is evaluated
+  }
+}
+
 }  // namespace
 
 TETblExpression TETblExpression::ParseCondition(TEasyLexer& lexer,
@@ -32,6 +74,7 @@ TETblExpression TETblExpression::ParseValue(TEasyLexer& lexer, TETblSubQueryPars
 TETblExpression::TETblExpression(TETblExprNodePtr root) : root_(std::move(root)) {}
 
 void TETblExpression::Bind(const TETblFieldSource& source) {
+  FoldConstants(root_);
   root_->Bind(source);
 }
 

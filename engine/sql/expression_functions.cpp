@@ -133,6 +133,25 @@ bool IsTrimmed(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
+// Plain ASCII text is cased without the locale service, except in the locales whose casing
+// of "i" and "I" differs (Turkish, Azerbaijani).
+bool AsciiCasingApplies(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  const std::string& locale = FormatSettings().LocaleName;
+  return locale.rfind("tr", 0) != 0 && locale.rfind("az", 0) != 0;
+}
+
+std::string CaseText(std::string text, bool upper) {
+  if (!AsciiCasingApplies(text)) return upper ? AnsiUpperCase(text) : AnsiLowerCase(text);
+  for (char& c : text) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 }  // namespace
 
 // --- arithmetic ---------------------------------------------------------------------------
@@ -489,10 +508,8 @@ const TETblValue& TETblExprNodeStringFunction::Evaluate() {
         Value.SetNull(ResultType());
         return Value;
       }
-      if (Operator == eoUpper) {
-        text = AnsiUpperCase(text);
-      } else if (Operator == eoLower) {
-        text = AnsiLowerCase(text);
+      if (Operator == eoUpper || Operator == eoLower) {
+        text = CaseText(std::move(text), Operator == eoUpper);
       } else {
         size_t begin = 0;
         size_t end = text.size();

@@ -169,7 +169,8 @@ TEST_F(ExpressionTest, ValueExpressions) {
       {"256 shr 4 xor 1", kFtInteger, "17"},
       {"5 ^ 1", kFtInteger, "4"},
       {"~0", kFtInteger, "-1"},
-      {"2147483647 + 1", kFtInteger, "2147483648"},
+      {"x + 2147483647", kFtInteger, "2147483648"},   // the value widens past 32 bits
+      {"2147483647 + 1", kFtLargeInt, "2147483648"},  // computed once, when bound
       {"rate + 1", kFtInteger, "NULL"},
       {"AponDate + 1", kFtFloat, "42341"},
       {"1.5e-3 * 2", kFtFloat, "0.003"},
@@ -538,6 +539,27 @@ TEST(ExpressionLimitsTest, DeepNestingAndLongChainsRaiseInsteadOfOverflowing) {
   } catch (const ETblException& e) {
     EXPECT_EQ(e.NativeError(), 1006);
   }
+}
+
+TEST(ExpressionBindingTest, ConstantPartsAreComputedOnceAndCasingFollowsTheLocale) {
+  FakeRows rows({{"t", "", "titel", kFtString}});
+  rows.AddRow({Str("IIKE")});
+  TEasyLexer cond("upper(titel) like upper('%ike') and 1 + 2 = 3");
+  TETblExpression e = Parse(cond, true);
+  SetEngineLocale("en_US");
+  e.Bind(rows);
+  const TETblExprNode& like = e.Root().Child(0);
+  EXPECT_EQ(like.Child(1).Operator, eoConst);  // the pattern, upper-cased once
+  EXPECT_EQ(like.Child(0).Operator, eoUpper);  // depends on the row
+  EXPECT_EQ(e.Root().Child(1).Operator, eoConst);
+  EXPECT_TRUE(e.IsTrue());
+  // Turkish upper-cases "i" to a dotted capital I (which Windows-1252 text keeps as "?")
+  SetEngineLocale("tr_TR");
+  TEasyLexer turkish("upper('ike')");
+  TETblExpression t = Parse(turkish, false);
+  t.Bind(rows);
+  EXPECT_EQ(t.Evaluate().ToString(), "?KE");
+  SetEngineLocale("en_US");
 }
 
 TEST(ExpressionBindingTest, RebindingStartsFromTheParsedConstant) {
