@@ -39,7 +39,10 @@ struct TFreeSpaceManager::Snapshot {
 };
 
 bool TFreeSpaceManager::LayoutSupported(int32_t page_size, int32_t extent_page_count) {
-  if (page_size < kMinPageSize || page_size > kMaxPageSize || extent_page_count < 1) return false;
+  if (page_size < kMinPageSize || page_size > kMaxPageSize || extent_page_count < 1 ||
+      static_cast<int64_t>(page_size) * extent_page_count > kMaxExtentBytes) {
+    return false;
+  }
   const Sizes s = ComputeSizes(page_size, extent_page_count);
   if (s.pb <= 0 || s.xp <= 0 || s.gb <= 0) return false;
   // The PFS bitmap of one page covers exactly its extents, and each GAM range begins where a

@@ -28,8 +28,10 @@ namespace hv {
 
 class TFreeSpaceManager {
  public:
-  // Largest page size accepted (stored containers use 544, 4096 or 8192).
-  static constexpr int32_t kMaxPageSize = 1 << 24;
+  // Largest page size and extent accepted (the modes use pages of 544, 4096 and 8192 bytes
+  // and extents of 1 KiB to 128 KiB); larger values in a header are taken as corruption.
+  static constexpr int32_t kMaxPageSize = 1 << 20;
+  static constexpr int64_t kMaxExtentBytes = int64_t{64} << 20;
 
   // True when pages of `page_size` bytes in extents of `extent_page_count` pages give
   // bitmaps whose PFS coverage is a whole number of bytes and whose GAM ranges start on PFS

@@ -42,6 +42,8 @@ TEST(FreeSpaceTest, LayoutOfTheThreeModes) {
   }
   EXPECT_FALSE(TFreeSpaceManager::LayoutSupported(4096, 3));
   EXPECT_TRUE(TFreeSpaceManager::LayoutSupported(4096, 1));
+  EXPECT_FALSE(TFreeSpaceManager::LayoutSupported(4096, 1 << 16));  // 256 MiB extents
+  EXPECT_FALSE(TFreeSpaceManager::LayoutSupported(1 << 21, 8));
 }
 
 TEST(FreeSpaceTest, FirstAllocationsUniformExtentReleaseAndTrim) {
