@@ -348,6 +348,8 @@ class Scanner {
       : s_(sql), params_(params), commands_(commands) {}
 
   void Run() {
+    // a text saved with a UTF-8 byte order mark starts after it
+    if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
     while (i_ < s_.size()) {
       const char c = s_[i_];
       const char next = Peek(1);

@@ -158,6 +158,10 @@ TEST(LexerTest, LinesAndColumns) {
   EXPECT_EQ(std::make_pair(t[4].LineNum, t[4].ColumnNum), std::make_pair(3, 4));
   EXPECT_EQ(std::make_pair(t[5].LineNum, t[5].ColumnNum), std::make_pair(4, 4));
   EXPECT_EQ(lexer.LastToken().Text, "c");
+  // a byte order mark is no character of the text
+  TEasyLexer bom("\xEF\xBB\xBFselect 1");
+  EXPECT_TRUE(bom.CommandTokens(0)[0].Is(rwSELECT));
+  EXPECT_EQ(bom.CommandTokens(0)[0].ColumnNum, 1);
   // a multi-byte character counts as one column
   TEasyLexer umlaut("ä b");
   EXPECT_EQ(umlaut.CommandTokens(0)[1].ColumnNum, 3);
