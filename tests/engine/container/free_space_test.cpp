@@ -148,6 +148,30 @@ TEST(FreeSpaceTest, HeaderCountsTooSmallAreRefused) {
   }
 }
 
+TEST(FreeSpaceTest, UnreadableBitmapPagesAreNamedByTheirGamPage) {
+  ScratchDir dir;
+  const std::string name = dir.File("c");
+  {
+    auto pf = NewContainer(name, dfmNormal, false);
+    TFreeSpaceManager fs(*pf);
+    TIntegerArray got;
+    ASSERT_TRUE(fs.GetPages(1, 1, got, false));
+  }
+  const std::vector<uint8_t> good = testing::ReadAll(name);
+  const std::pair<int, const char*> rows[] = {
+      {1, "TFreeSpaceManager.LoadPFS - can not load page, pageNo = 1"},
+      {2, "TFreeSpaceManager.LoadGAM - can not load page, pageNo = 2"},
+      {3, "TFreeSpaceManager.LoadGAM - can not load SGAM page, pageNo = 2"},
+  };
+  for (const auto& [page, message] : rows) {
+    std::vector<uint8_t> bad = good;
+    bad[280 + static_cast<size_t>(page) * 4096 + 32] ^= 0x01;  // first data byte: checksum fails
+    testing::WriteAll(name, bad);
+    auto pf = Reopen(name);
+    EXPECT_EQ(ErrorOf([&] { TFreeSpaceManager fs(*pf); }), message);
+  }
+}
+
 TEST(FreeSpaceTest, GrowthFailureLeavesNothingBehind) {
   ScratchDir dir;
   auto pf = NewContainer(dir.File("c"), dfmNormal, false);
