@@ -106,6 +106,22 @@ TIndexKeyValue KeyValueFromField(TFieldType type, std::span<const uint8_t> bytes
   return v;
 }
 
+void ReadIndexKeyFromRecord(const TRecordLayout& layout, std::span<const uint8_t> record,
+                            std::span<const int32_t> fields, TIndexKey& key) {
+  key.RecordID = layout.GetRecordID(record);
+  key.Values.assign(fields.size(), TIndexKeyValue{});
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const int32_t f = fields[k];
+    if (f < 0 || f >= layout.FieldCount()) continue;
+    const FieldHeaderType& field = layout.Field(f);
+    const auto offset = static_cast<size_t>(layout.FieldOffset(f));
+    const auto size = static_cast<size_t>(std::max(field.FieldSize, 0));
+    if (offset > record.size() || record.size() - offset < size) continue;
+    key.Values[k] = KeyValueFromField(field.FieldType, record.subspan(offset, size),
+                                      layout.IsFieldNull(record, f));
+  }
+}
+
 TIndexKeyValue KeyValueFromValue(TFieldType field_type, const TETblValue& value) {
   if (value.IsNull() || value.Type() == field_type)
     return KeyValueFromField(field_type, value.Data(), value.IsNull());

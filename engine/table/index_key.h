@@ -23,6 +23,7 @@
 
 #include "engine/table/field_types.h"
 #include "engine/table/index_header.h"
+#include "engine/table/record_layout.h"
 #include "engine/table/table_value.h"
 
 namespace hv {
@@ -45,6 +46,11 @@ struct TIndexKey {
 // Decodes a field stored in the record encoding of `type` (`bytes` = the field's bytes,
 // FieldSize of them). `null` is the field's null flag.
 TIndexKeyValue KeyValueFromField(TFieldType type, std::span<const uint8_t> bytes, bool null);
+
+// Fills `key` from a record buffer in its stored form (RecSize bytes): its RecordID and the
+// values of `fields` in that order. A field number outside the layout reads as NULL.
+void ReadIndexKeyFromRecord(const TRecordLayout& layout, std::span<const uint8_t> record,
+                            std::span<const int32_t> fields, TIndexKey& key);
 
 // Decodes a search value for a key field of `field_type`; a value of another type is
 // converted first (ETblException when there is no conversion).

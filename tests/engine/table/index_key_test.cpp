@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/table/record_layout.h"
+#include "engine/table/table_header.h"
 #include "tests/engine/table/pinned_locale.h"
 
 namespace hv {
@@ -158,6 +160,45 @@ TEST_F(IndexKeyTest, SearchValuesAreConvertedToTheFieldType) {
   TETblValue n;
   n.SetNull(kFtInteger);
   EXPECT_TRUE(KeyValueFromValue(kFtString, n).Null);
+}
+
+}  // namespace
+}  // namespace hv
+
+namespace hv {
+namespace {
+
+TEST(IndexKeyFromRecordTest, ReadsIdValuesAndNullFlagsOfAStoredRecord) {
+  testing::PinLocale();
+  const std::vector<TFieldDef> defs = {{"ID", kFtAutoInc, 0, false},
+                                       {"Titel", kFtString, 10, false},
+                                       {"Text", kFtMemo, 0, false},
+                                       {"Nummer", kFtInteger, 0, false},
+                                       {"Datum", kFtDate, 0, false}};
+  uint32_t seed = 1;
+  const TTableHeaders headers = MakeTableHeaders(defs, [&seed] { return seed++; });
+  const TRecordLayout layout(headers);
+  std::vector<uint8_t> record(static_cast<size_t>(layout.RecSize()), 0);
+  TETblValue titel;
+  titel.SetString("Übel");
+  layout.WriteField(record, 0, titel);
+  TETblValue nummer;
+  nummer.SetInteger(-17);
+  layout.WriteField(record, 2, nummer);
+  layout.SetFieldNull(record, 3, true);
+  layout.SetRecordID(record, 4242);
+
+  TIndexKey key;
+  const int32_t fields[] = {2, kRecordIdField, 0, 3, 9};
+  ReadIndexKeyFromRecord(layout, record, fields, key);
+  EXPECT_EQ(key.RecordID, 4242);
+  ASSERT_EQ(key.Values.size(), 5u);
+  EXPECT_FALSE(key.Values[0].Null);
+  EXPECT_EQ(key.Values[0].Int, -17);
+  EXPECT_EQ(key.Values[2].Text, "Übel");
+  EXPECT_EQ(key.Values[2].TextUnits, 4);
+  EXPECT_TRUE(key.Values[3].Null);
+  EXPECT_TRUE(key.Values[4].Null);  // no field 9
 }
 
 }  // namespace
