@@ -63,7 +63,9 @@ TEST(CipherTest, MatchesConstructionAndRoundTripsForEveryLength) {
     EncryptBuffer(key, buffer);
     EXPECT_EQ(buffer.size(), n);
     EXPECT_EQ(buffer, ReferenceEncrypt(key, plain));
-    if (n >= 4) EXPECT_NE(buffer, plain);
+    if (n >= 4) {
+      EXPECT_NE(buffer, plain);
+    }
     DecryptBuffer(key, buffer);
     EXPECT_EQ(buffer, plain);
   }
