@@ -1,0 +1,662 @@
+#include "engine/table/blob_store.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+
+#include "engine/container/cipher.h"
+#include "engine/container/compression.h"
+#include "engine/table/crc32_text.h"
+
+namespace hv {
+
+namespace {
+
+constexpr const char* kSupportAddress = "support@hintvault-database.com";
+constexpr int64_t kMaxFilePosition = std::numeric_limits<int32_t>::max();
+// zlib never expands by more than about 1032:1; a recorded image length beyond this ratio
+// cannot be right and is not allocated.
+constexpr int64_t kMaxInflateRatio = 1100;
+
+int32_t GetInt32(const uint8_t* p) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return static_cast<int32_t>(v);
+}
+
+void PutInt32(uint8_t* p, int32_t value) {
+  const auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+double GetDouble(const uint8_t* p) {
+  uint64_t bits = 0;
+  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+void PutDouble(uint8_t* p, double value) {
+  uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+[[noreturn]] void Fail(const std::string& message) {
+  throw std::runtime_error(message);
+}
+
+const char* OpName(int op) {
+  switch (op) {
+    case 0:
+      return "ReadBLOBValue";
+    case 1:
+      return "WriteBLOBValue";
+    default:
+      return "DeleteBLOBValue";
+  }
+}
+
+std::string SizeNumbers(int level, int64_t k, int64_t t_size, int64_t h_size) {
+  return std::to_string(level) + ", k = " + std::to_string(k) +
+         ", tSize = " + std::to_string(t_size) + ", hSize = " + std::to_string(h_size);
+}
+
+// A part is usable when its blocks lie at non-negative positions a 32-bit file can reach.
+bool PartFits(const BLOBPartType& part, int32_t block_size) {
+  if (part.FirstBlock < 0 || part.BlockCount <= 0) return false;
+  const int64_t end = static_cast<int64_t>(part.FirstBlock) + part.BlockCount;
+  return end * block_size <= kMaxFilePosition;
+}
+
+int64_t BlockTotal(const std::vector<BLOBPartType>& parts) {
+  int64_t total = 0;
+  for (const BLOBPartType& part : parts) total += part.BlockCount;
+  return total;
+}
+
+}  // namespace
+
+std::string BLOBHeaderType::CRCText() const {
+  const size_t len = std::min<size_t>(BLOBCRC[0], BLOBCRC.size() - 1);
+  return std::string(reinterpret_cast<const char*>(BLOBCRC.data() + 1), len);
+}
+
+void BLOBHeaderType::Clear() {
+  parts.clear();
+  StoredSize = 0;
+  ValueSize = 0;
+}
+
+void WriteBLOBParts(TAbstractFile& bdf, int32_t block_size, std::span<const uint8_t> blocks,
+                    std::span<const BLOBPartType> parts) {
+  size_t offset = 0;
+  for (const BLOBPartType& part : parts) {
+    const int64_t bytes = static_cast<int64_t>(part.BlockCount) * block_size;
+    const int64_t position = static_cast<int64_t>(part.FirstBlock) * block_size;
+    if (bytes < 0 || position < 0 || position + bytes > kMaxFilePosition ||
+        offset + static_cast<size_t>(bytes) > blocks.size()) {
+      Fail("TaaBufferLogArray.FlushBuffers - error writing data to blob file, xx = 0, bc = " +
+           std::to_string(bytes));
+    }
+    bdf.SetPosition(static_cast<int32_t>(position));
+    const int32_t written = bdf.Write(blocks.subspan(offset, static_cast<size_t>(bytes)));
+    if (written != bytes) {
+      Fail("TaaBufferLogArray.FlushBuffers - error writing data to blob file, xx = " +
+           std::to_string(written) + ", bc = " + std::to_string(bytes));
+    }
+    offset += static_cast<size_t>(bytes);
+  }
+}
+
+void TDirectBLOBWriteLog::AddBLOBWrite(std::vector<uint8_t> blocks,
+                                       std::vector<BLOBPartType> parts) {
+  const int64_t count = BlockTotal(parts);
+  if (count <= 0) return;
+  WriteBLOBParts(bdf_, static_cast<int32_t>(static_cast<int64_t>(blocks.size()) / count), blocks,
+                 parts);
+}
+
+TBLOBStore::TBLOBStore(TBLOBStoreSettings settings, TAbstractFile& bif, TAbstractFile& bdf,
+                       TBLOBWriteLog& log)
+    : settings_(std::move(settings)), bif_(bif), bdf_(bdf), log_(log) {
+  int32_t blob_fields = 0;
+  for (const TFieldType type : settings_.field_types) {
+    blob_index_of_field_.push_back(IsBLOBType(type) ? blob_fields++ : -1);
+  }
+  file_header_.BLOBFieldCount = blob_fields;
+  file_header_.BLOBBlockSize =
+      settings_.block_size > 0 ? settings_.block_size : kDefaultBLOBBlockSize;
+  total_blocks_ = bdf_.GetSize() / file_header_.BLOBBlockSize;
+}
+
+// ---------------------------------------------------------------------------------------
+// Loading and saving the image
+
+void TBLOBStore::LoadBLOBHeaders() {
+  const int32_t file_size = bif_.GetSize();
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::max(file_size, 0)));
+  bif_.SetPosition(0);
+  bif_.ReadBuffer(bytes);
+
+  const double version = settings_.table_version;
+  const std::string corrupted =
+      "Table is corrupted - blob headers cannot be decompressed. TableName = " +
+      settings_.table_name;
+  std::vector<uint8_t> image;
+  if (version < 1.249) {
+    image = std::move(bytes);
+  } else {
+    if (version < 2.199) {
+      Fail(std::string("Unsupported table format. Contact us at ") + kSupportAddress +
+           " to convert this table to a new format.");
+    }
+    if (bytes.size() < 4) Fail(corrupted);
+    const int32_t length = GetInt32(bytes.data());
+    const int64_t packed = static_cast<int64_t>(bytes.size()) - 4;
+    if (length < kBLOBFileHeaderSize || length > packed * kMaxInflateRatio + 1024) {
+      Fail(corrupted);
+    }
+    size_t size = static_cast<size_t>(length);
+    if (!aaDecompressBuffer(bytes.data() + 4, bytes.size() - 4, image, TCompressionLevel::clFastest,
+                            size) ||
+        size != static_cast<size_t>(length)) {
+      Fail(corrupted);
+    }
+  }
+  ParseImage(image);
+}
+
+void TBLOBStore::ParseImage(std::span<const uint8_t> image) {
+  const std::string damaged =
+      "Table is corrupted - blob headers are damaged. TableName = " + settings_.table_name;
+  const int64_t size = static_cast<int64_t>(image.size());
+  if (size < kBLOBFileHeaderSize) Fail(damaged);
+  const uint8_t* p = image.data();
+  BLOBFileHeaderType fh;
+  fh.BLOBBlockSize = GetInt32(p);
+  fh.FreePartCount = GetInt32(p + 4);
+  fh.BLOBFieldCount = GetInt32(p + 8);
+  fh.RecordCount = GetInt32(p + 12);
+  fh.Version = GetDouble(p + 16);
+  if (fh.BLOBBlockSize <= 0 || fh.BLOBBlockSize > kMaxBLOBBlockSize || fh.FreePartCount < 0 ||
+      fh.RecordCount < 0 || fh.BLOBFieldCount != file_header_.BLOBFieldCount) {
+    Fail(damaged);
+  }
+  const int32_t bs = fh.BLOBBlockSize;
+  const int64_t header_count = static_cast<int64_t>(fh.RecordCount) * fh.BLOBFieldCount;
+  const int64_t headers_end = kBLOBFileHeaderSize + header_count * kBLOBHeaderSize;
+  const int64_t free_start = size - static_cast<int64_t>(fh.FreePartCount) * kBLOBPartSize;
+  if (headers_end > size || free_start < headers_end) Fail(damaged);
+
+  auto read_parts = [&](int64_t offset, int32_t count, std::vector<BLOBPartType>& out) {
+    out.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+      const uint8_t* q = p + offset + static_cast<int64_t>(i) * kBLOBPartSize;
+      out[i].FirstBlock = GetInt32(q);
+      out[i].BlockCount = GetInt32(q + 4);
+      if (!PartFits(out[i], bs)) Fail(damaged);
+    }
+  };
+
+  std::vector<BLOBHeaderType> headers(static_cast<size_t>(header_count));
+  int64_t blocks_end = 0;
+  for (int64_t i = 0; i < header_count; ++i) {
+    const uint8_t* q = p + kBLOBFileHeaderSize + i * kBLOBHeaderSize;
+    BLOBHeaderType& h = headers[static_cast<size_t>(i)];
+    const int32_t part_count = GetInt32(q);
+    h.PartListOffset = GetInt32(q + 4);
+    h.StoredSize = GetInt32(q + 8);
+    h.ValueSize = GetInt32(q + 12);
+    std::memcpy(h.BLOBCRC.data(), q + 16, h.BLOBCRC.size());
+    std::memcpy(h.Filler.data(), q + 29, h.Filler.size());
+    if (part_count < 0) Fail(damaged);
+    if (part_count > 0) {
+      const int64_t end =
+          static_cast<int64_t>(h.PartListOffset) + static_cast<int64_t>(part_count) * kBLOBPartSize;
+      if (h.PartListOffset < headers_end || end > free_start) Fail(damaged);
+      read_parts(h.PartListOffset, part_count, h.parts);
+      if (static_cast<int64_t>(h.StoredSize) > BlockTotal(h.parts) * bs) Fail(damaged);
+      for (const BLOBPartType& part : h.parts) {
+        blocks_end =
+            std::max<int64_t>(blocks_end, static_cast<int64_t>(part.FirstBlock) + part.BlockCount);
+      }
+    }
+  }
+  std::vector<BLOBPartType> free_list;
+  read_parts(free_start, fh.FreePartCount, free_list);
+  for (const BLOBPartType& part : free_list) {
+    blocks_end =
+        std::max<int64_t>(blocks_end, static_cast<int64_t>(part.FirstBlock) + part.BlockCount);
+  }
+
+  file_header_ = fh;
+  headers_ = std::move(headers);
+  free_list_ = std::move(free_list);
+  blob_map_.resize(static_cast<size_t>(fh.RecordCount));
+  for (int32_t r = 0; r < fh.RecordCount; ++r) blob_map_[r] = r * fh.BLOBFieldCount;
+  // New blocks are appended at TotalBlocks: never inside a block the image still refers to,
+  // even when the .bdf is shorter than the image expects.
+  total_blocks_ = static_cast<int32_t>(std::max<int64_t>(bdf_.GetSize() / bs, blocks_end));
+}
+
+std::vector<uint8_t> TBLOBStore::BuildImage() {
+  const int32_t fields = file_header_.BLOBFieldCount;
+  const int32_t records = file_header_.RecordCount;
+  std::vector<BLOBHeaderType> compact;
+  compact.reserve(static_cast<size_t>(records) * fields);
+  for (int32_t r = 0; r < records; ++r) {
+    for (int32_t k = 0; k < fields; ++k) {
+      BLOBHeaderType h = std::move(headers_[static_cast<size_t>(blob_map_[r] + k)]);
+      if (h.StoredSize <= 0) h.Clear();
+      compact.push_back(std::move(h));
+    }
+    blob_map_[r] = r * fields;
+  }
+  headers_ = std::move(compact);
+
+  int64_t offset = kBLOBFileHeaderSize + static_cast<int64_t>(headers_.size()) * kBLOBHeaderSize;
+  for (BLOBHeaderType& h : headers_) {
+    h.PartListOffset = static_cast<int32_t>(offset);
+    offset += static_cast<int64_t>(h.PartCount()) * kBLOBPartSize;
+  }
+  file_header_.FreePartCount = static_cast<int32_t>(free_list_.size());
+  const int64_t size = offset + static_cast<int64_t>(free_list_.size()) * kBLOBPartSize;
+  if (size > kMaxFilePosition) {
+    Fail("TEasyDataManager.SaveBLOBHeaders - blob headers too large, TableName = " +
+         settings_.table_name);
+  }
+
+  std::vector<uint8_t> image(static_cast<size_t>(size));
+  uint8_t* p = image.data();
+  PutInt32(p, file_header_.BLOBBlockSize);
+  PutInt32(p + 4, file_header_.FreePartCount);
+  PutInt32(p + 8, file_header_.BLOBFieldCount);
+  PutInt32(p + 12, file_header_.RecordCount);
+  PutDouble(p + 16, kBLOBImageVersion);
+  uint8_t* q = p + kBLOBFileHeaderSize;
+  auto put_part = [](uint8_t* at, const BLOBPartType& part) {
+    PutInt32(at, part.FirstBlock);
+    PutInt32(at + 4, part.BlockCount);
+  };
+  for (const BLOBHeaderType& h : headers_) {
+    PutInt32(q, h.PartCount());
+    PutInt32(q + 4, h.PartListOffset);
+    PutInt32(q + 8, h.StoredSize);
+    PutInt32(q + 12, h.ValueSize);
+    std::memcpy(q + 16, h.BLOBCRC.data(), h.BLOBCRC.size());
+    std::memcpy(q + 29, h.Filler.data(), h.Filler.size());
+    for (int32_t i = 0; i < h.PartCount(); ++i) {
+      put_part(p + h.PartListOffset + static_cast<int64_t>(i) * kBLOBPartSize, h.parts[i]);
+    }
+    q += kBLOBHeaderSize;
+  }
+  uint8_t* f = p + offset;
+  for (const BLOBPartType& part : free_list_) {
+    put_part(f, part);
+    f += kBLOBPartSize;
+  }
+  return image;
+}
+
+void TBLOBStore::SaveBLOBHeaders() {
+  if (file_header_.RecordCount == 0) {
+    bdf_.SetSize(0);
+    bif_.SetSize(0);
+    free_list_.clear();
+    total_blocks_ = 0;
+  }
+  const std::vector<uint8_t> image = BuildImage();
+  if (settings_.table_version < 1.249) {
+    bif_.SetSize(static_cast<int32_t>(image.size()));
+    bif_.SetPosition(0);
+    bif_.WriteBuffer(image);
+    return;
+  }
+  std::vector<uint8_t> packed;
+  size_t packed_size = 0;
+  if (!aaCompressBuffer(std::span<const uint8_t>(image), packed, TCompressionLevel::clFastest,
+                        packed_size) ||
+      packed_size > static_cast<size_t>(kMaxFilePosition - 4)) {
+    Fail("TEasyDataManager.SaveBLOBHeaders - blob headers cannot be compressed. TableName = " +
+         settings_.table_name);
+  }
+  std::vector<uint8_t> out(packed_size + 4);
+  PutInt32(out.data(), static_cast<int32_t>(image.size()));
+  std::memcpy(out.data() + 4, packed.data(), packed_size);
+  bif_.SetSize(static_cast<int32_t>(out.size()));
+  bif_.SetPosition(0);
+  bif_.WriteBuffer(out);
+}
+
+// ---------------------------------------------------------------------------------------
+// Record slots
+
+void TBLOBStore::aaAddBLOBRecord() {
+  if (static_cast<int64_t>(blob_map_.size()) != file_header_.RecordCount) {
+    Fail("TEasyDataManager.aaAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
+  }
+  blob_map_.push_back(static_cast<int32_t>(headers_.size()));
+  headers_.resize(headers_.size() + static_cast<size_t>(file_header_.BLOBFieldCount));
+  ++file_header_.RecordCount;
+}
+
+void TBLOBStore::DeleteBLOBRecord(int32_t phys_rec_no) {
+  if (phys_rec_no < 0 || phys_rec_no >= file_header_.RecordCount) {
+    Fail("TEasyDataManager.DeleteBLOBRecord - invalid record number, PhysRecNo = " +
+         std::to_string(phys_rec_no) +
+         ", RecordCount = " + std::to_string(file_header_.RecordCount));
+  }
+  const int32_t first = blob_map_[phys_rec_no];
+  for (int32_t k = 0; k < file_header_.BLOBFieldCount; ++k) {
+    BLOBHeaderType& h = headers_[static_cast<size_t>(first + k)];
+    if (h.StoredSize > 0) FreeValue(h);
+  }
+  blob_map_[phys_rec_no] = blob_map_.back();
+  blob_map_.pop_back();
+  --file_header_.RecordCount;
+}
+
+bool TBLOBStore::MatchRecordCount(int32_t table_record_count) {
+  if (table_record_count < 0 || table_record_count == file_header_.RecordCount) return false;
+  while (file_header_.RecordCount > table_record_count) DeleteBLOBRecord(table_record_count);
+  while (file_header_.RecordCount < table_record_count) aaAddBLOBRecord();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Values
+
+size_t TBLOBStore::HeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) const {
+  const char* name = OpName(static_cast<int>(op));
+  if (field_no < 0 || static_cast<size_t>(field_no) >= blob_index_of_field_.size()) {
+    Fail(std::string("Error in TEasyDataManager.") + name +
+         " - 0 pointer to pFieldHeader, fieldNum = ." + std::to_string(field_no));
+  }
+  const int32_t k = blob_index_of_field_[static_cast<size_t>(field_no)];
+  if (k < 0) {
+    Fail(std::string("Error in TEasyDataManager.") + name +
+         " - field is not a BLOB field, fieldNum = " + std::to_string(field_no));
+  }
+  if (phys_rec_no < 0 || phys_rec_no >= file_header_.RecordCount) {
+    Fail(std::string("Error in TEasyDataManager.") + name +
+         " - invalid record number, PhysRecNo = " + std::to_string(phys_rec_no) +
+         ", RecordCount = " + std::to_string(file_header_.RecordCount));
+  }
+  return static_cast<size_t>(blob_map_[phys_rec_no]) + static_cast<size_t>(k);
+}
+
+const BLOBHeaderType& TBLOBStore::Header(int32_t field_no, int32_t phys_rec_no) const {
+  return headers_[HeaderIndex(field_no, phys_rec_no, TOp::kRead)];
+}
+
+bool TBLOBStore::IsStreamGraphic(std::span<const uint8_t> stream) {
+  return stream.size() >= 10 && stream[0] == 0x01 && stream[1] == 0x00 && stream[2] == 0x00 &&
+         stream[3] == 0x01 && stream[8] == 'B' && stream[9] == 'M';
+}
+
+void TBLOBStore::FreeValue(BLOBHeaderType& header) {
+  free_list_.insert(free_list_.end(), header.parts.begin(), header.parts.end());
+  file_header_.FreePartCount = static_cast<int32_t>(free_list_.size());
+  header.Clear();
+}
+
+void TBLOBStore::DeleteBLOBValue(int32_t field_no, int32_t phys_rec_no) {
+  FreeValue(headers_[HeaderIndex(field_no, phys_rec_no, TOp::kDelete)]);
+}
+
+std::vector<BLOBPartType> TBLOBStore::AllocateBlocks(int32_t count) {
+  const int64_t bs = file_header_.BLOBBlockSize;
+  const int64_t missing = std::max<int64_t>(0, count - BlockTotal(free_list_));
+  if ((static_cast<int64_t>(total_blocks_) + missing) * bs > kMaxFilePosition) {
+    Fail("Error in TEasyDataManager.aaWriteBLOBValue - blob file is full, TableName = " +
+         settings_.table_name);
+  }
+  std::vector<BLOBPartType> parts;
+  int32_t taken = 0;
+  while (taken < count && !free_list_.empty()) {
+    BLOBPartType& run = free_list_.back();
+    const int32_t rest = count - taken;
+    if (run.BlockCount >= rest) {
+      parts.push_back({run.FirstBlock, rest});
+      if (run.BlockCount == rest) {
+        free_list_.pop_back();
+      } else {
+        run.FirstBlock += rest;
+        run.BlockCount -= rest;
+      }
+      taken = count;
+    } else {
+      parts.push_back(run);
+      taken += run.BlockCount;
+      free_list_.pop_back();
+    }
+  }
+  if (taken < count) {
+    parts.push_back({total_blocks_, count - taken});
+    total_blocks_ += count - taken;
+  }
+  file_header_.FreePartCount = static_cast<int32_t>(free_list_.size());
+  return parts;
+}
+
+void TBLOBStore::WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_no,
+                                int32_t phys_rec_no) {
+  const size_t index = HeaderIndex(field_no, phys_rec_no, TOp::kWrite);
+  if (stream.empty()) {
+    FreeValue(headers_[index]);
+    return;
+  }
+  std::span<const uint8_t> value = stream;
+  if (IsStreamGraphic(value)) value = value.subspan(8);
+  const int32_t bs = file_header_.BLOBBlockSize;
+  if (value.size() > static_cast<size_t>(kMaxFilePosition - bs)) {
+    Fail("Error in TEasyDataManager.aaWriteBLOBValue - 0 pointer to buffer.");
+  }
+  const auto s = static_cast<int32_t>(value.size());
+  const std::string crc = CRC32Text(value);
+  if (crc.size() != 8) Fail("Error in TEasyDataManager.aaWriteBLOBValue - crc calc error");
+
+  const int level = settings_.compression_level;
+  std::vector<uint8_t> buffer;
+  size_t h = 0;
+  if (level != 0) {
+    bool ok = false;
+    try {
+      ok = aaCompressBuffer(value, buffer, static_cast<TCompressionLevel>(level), h);
+    } catch (const std::exception& e) {
+      Fail("Error in TEasyDataManager.aaWriteBLOBValue - compressing error, mode=" +
+           std::to_string(level) + ". " + e.what());
+    }
+    if (!ok || h == 0 || h > static_cast<size_t>(kMaxFilePosition - bs)) {
+      Fail("Error in TEasyDataManager.aaWriteBLOBValue - aaCompress compressing error! mode = " +
+           std::to_string(level) + ", tSize = " + std::to_string(s) +
+           ", hSize = " + std::to_string(h));
+    }
+    buffer.resize(h);
+  } else {
+    buffer.assign(value.begin(), value.end());
+    h = value.size();
+  }
+  if (settings_.encrypted) {
+    if (settings_.password.empty()) {
+      Fail("Error in TEasyDataManager.aaWriteBLOBValue - no password specified.");
+    }
+    try {
+      EncryptBuffer(settings_.password, std::span<uint8_t>(buffer.data(), h));
+    } catch (const std::exception&) {
+      Fail("Error in TEasyDataManager.aaWriteBLOBValue - decoding error.");
+    }
+  }
+  const int32_t n = static_cast<int32_t>((static_cast<int64_t>(h) + bs - 1) / bs);
+  buffer.resize(static_cast<size_t>(n) * static_cast<size_t>(bs), 0);
+
+  std::vector<BLOBPartType> parts = AllocateBlocks(n);
+  BLOBHeaderType& header = headers_[index];
+  header.StoredSize = static_cast<int32_t>(h);
+  header.ValueSize = s;
+  header.BLOBCRC.fill(0);
+  header.BLOBCRC[0] = static_cast<uint8_t>(crc.size());
+  std::memcpy(header.BLOBCRC.data() + 1, crc.data(), crc.size());
+  header.parts = parts;
+  log_.AddBLOBWrite(std::move(buffer), std::move(parts));
+}
+
+void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
+                               int32_t phys_rec_no) {
+  stream.clear();
+  if (field_no >= 0 && static_cast<size_t>(field_no) < blob_index_of_field_.size() &&
+      blob_index_of_field_[static_cast<size_t>(field_no)] >= 0 &&
+      (file_header_.RecordCount == 0 || file_header_.BLOBFieldCount == 0)) {
+    return;  // no BLOB slots: every value is empty
+  }
+  size_t index = HeaderIndex(field_no, phys_rec_no, TOp::kRead);
+  if (headers_[index].PartCount() == 0) return;
+  if (log_.HasPendingWrites()) {
+    log_.FlushPendingWrites();
+    SaveBLOBHeaders();  // compacts the header table: look the header up again
+    index = HeaderIndex(field_no, phys_rec_no, TOp::kRead);
+    if (headers_[index].PartCount() == 0) return;
+  }
+  const BLOBHeaderType& header = headers_[index];
+  const int32_t bs = file_header_.BLOBBlockSize;
+  const int level = settings_.compression_level;
+  const int32_t stored = header.StoredSize;
+  const int32_t value_size = header.ValueSize;
+  const std::string numbers_prefix =
+      "Error in TEasyDataManager.aaReadBLOBValue - decompressing error! mode = ";
+
+  const int64_t total = BlockTotal(header.parts) * bs;
+  if (stored <= 0 || stored > total || value_size <= 0) {
+    Fail(numbers_prefix + SizeNumbers(level, 0, value_size, stored));
+  }
+  // Every part must lie inside the data file before anything is allocated for it.
+  const int64_t file_size = bdf_.GetSize();
+  for (const BLOBPartType& part : header.parts) {
+    if ((static_cast<int64_t>(part.FirstBlock) + part.BlockCount) * bs > file_size) {
+      Fail("TAbstractFile.ReadBuffer - Stream read error");
+    }
+  }
+  std::vector<uint8_t> buffer(static_cast<size_t>(total));
+  size_t offset = 0;
+  for (const BLOBPartType& part : header.parts) {
+    const size_t bytes = static_cast<size_t>(part.BlockCount) * static_cast<size_t>(bs);
+    bdf_.SetPosition(static_cast<int32_t>(static_cast<int64_t>(part.FirstBlock) * bs));
+    bdf_.ReadBuffer(std::span<uint8_t>(buffer.data() + offset, bytes));
+    offset += bytes;
+  }
+  if (settings_.encrypted) {
+    if (settings_.password.empty()) {
+      Fail("Error in TEasyDataManager.aaReadBLOBValue - no password specified.");
+    }
+    try {
+      DecryptBuffer(settings_.password, std::span<uint8_t>(buffer.data(), stored));
+    } catch (const std::exception&) {
+      Fail("Error in TEasyDataManager.aaReadBLOBValue - decoding error.");
+    }
+  }
+  std::vector<uint8_t> value;
+  if (level != 0) {
+    if (settings_.table_version < 2.199 && level == 1) {
+      Fail(
+          "Error in TEasyDataManager.aaReadBLOBValue - table version too old. Try to open it by "
+          "EasyTable version 2.20");
+    }
+    if (level == 1 && value_size > static_cast<int64_t>(stored) * kMaxInflateRatio + 1024) {
+      Fail(numbers_prefix + SizeNumbers(level, 0, value_size, stored));
+    }
+    size_t produced = static_cast<size_t>(value_size);
+    bool ok = false;
+    try {
+      ok = aaDecompressBuffer(buffer.data(), static_cast<size_t>(stored), value,
+                              static_cast<TCompressionLevel>(level), produced);
+    } catch (const std::exception&) {
+      Fail("Error in TEasyDataManager.aaReadBLOBValue - decompressing error, mode=" +
+           std::to_string(level) + ".");
+    }
+    if (!ok) {
+      Fail("Error in TEasyDataManager.aaReadBLOBValue - aaDecompress decompressing error! mode = " +
+           SizeNumbers(level, static_cast<int64_t>(produced), value_size, stored));
+    }
+    if (produced != static_cast<size_t>(value_size) || value.empty()) {
+      Fail(numbers_prefix + SizeNumbers(level, static_cast<int64_t>(produced), value_size, stored));
+    }
+    value.resize(produced);
+  } else {
+    // Stored as written: the stored length is the value's length.
+    if (value_size != stored) {
+      Fail(numbers_prefix + SizeNumbers(level, stored, value_size, stored));
+    }
+    buffer.resize(static_cast<size_t>(stored));
+    value = std::move(buffer);
+  }
+  const std::string crc = CRC32Text(value);
+  const std::string expected = header.CRCText();
+  if (expected.empty() || expected.size() > crc.size() ||
+      crc.compare(0, expected.size(), expected) != 0) {
+    Fail("Error in TEasyDataManager.aaReadBLOBValue - crc error");
+  }
+  stream = std::move(value);
+}
+
+// ---------------------------------------------------------------------------------------
+// Checks
+
+std::vector<std::string> TBLOBStore::CheckConsistency() const {
+  std::vector<std::string> problems;
+  const int32_t bs = file_header_.BLOBBlockSize;
+  if (static_cast<int64_t>(blob_map_.size()) != file_header_.RecordCount) {
+    problems.push_back("BLOBMap has " + std::to_string(blob_map_.size()) + " entries for " +
+                       std::to_string(file_header_.RecordCount) + " records");
+    return problems;
+  }
+  struct TRun {
+    int64_t first, end;
+    std::string owner;
+  };
+  std::vector<TRun> runs;
+  for (int32_t r = 0; r < file_header_.RecordCount; ++r) {
+    for (int32_t k = 0; k < file_header_.BLOBFieldCount; ++k) {
+      const BLOBHeaderType& h = headers_[static_cast<size_t>(blob_map_[r] + k)];
+      const std::string owner = "record " + std::to_string(r) + " BLOB field " + std::to_string(k);
+      if (h.PartCount() > 0 && h.StoredSize > BlockTotal(h.parts) * bs) {
+        problems.push_back(owner + ": StoredSize " + std::to_string(h.StoredSize) +
+                           " exceeds its blocks");
+      }
+      if (h.PartCount() > 0 && h.StoredSize <= 0) {
+        problems.push_back(owner + ": parts without a stored size");
+      }
+      for (const BLOBPartType& part : h.parts) {
+        runs.push_back(
+            {part.FirstBlock, static_cast<int64_t>(part.FirstBlock) + part.BlockCount, owner});
+      }
+    }
+  }
+  for (const BLOBPartType& part : free_list_) {
+    runs.push_back(
+        {part.FirstBlock, static_cast<int64_t>(part.FirstBlock) + part.BlockCount, "free list"});
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const TRun& a, const TRun& b) { return a.first < b.first; });
+  size_t widest = 0;  // the run reaching furthest among those before i
+  for (size_t i = 1; i < runs.size(); ++i) {
+    if (runs[i].first < runs[widest].end) {
+      problems.push_back("blocks " + std::to_string(runs[i].first) + ".." +
+                         std::to_string(std::min(runs[i].end, runs[widest].end) - 1) + " used by " +
+                         runs[widest].owner + " and " + runs[i].owner);
+    }
+    if (runs[i].end > runs[widest].end) widest = i;
+  }
+  const int64_t file_blocks = bdf_.GetSize() / bs;
+  for (const TRun& run : runs) {
+    if (run.owner != "free list" && run.end > file_blocks) {
+      problems.push_back(run.owner + ": blocks beyond the end of the data file");
+    }
+  }
+  return problems;
+}
+
+}  // namespace hv
