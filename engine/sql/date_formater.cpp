@@ -230,7 +230,8 @@ std::string TDateFormater::DateTimeToText(TDateTime value) const {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DecodeDate(value, year, month, day);
   DecodeTime(value, hour, minute, second, msec);
-  const int32_t day_number = DateTimeToTimeStamp(value).Date;
+  const int64_t day_number = DateTimeToTimeStamp(value).Date;
+  if (month < 1 || month > 12) throw std::runtime_error("Invalid argument to date decode");
   std::string out;
   for (const TDateFormatItem& item : items_) {
     switch (item.Token) {
@@ -276,7 +277,7 @@ std::string TDateFormater::DateTimeToText(TDateTime value) const {
         break;
       case dftDW:
         // day number 1 (0001-01-01) was a Monday
-        out += std::to_string((day_number - 1) % 7 + 1);
+        out += std::to_string(((day_number - 1) % 7 + 7) % 7 + 1);
         break;
       case dftHH12:
       case dftHH:

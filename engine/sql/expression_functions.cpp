@@ -8,6 +8,7 @@
 #include <ctime>
 #include <limits>
 #include <random>
+#include <stdexcept>
 
 #include "engine/container/locale_text.h"
 #include "engine/sql/expression_node.h"
@@ -22,6 +23,14 @@ constexpr std::array<std::string_view, 7> kDayNames = {"Sunday",   "Monday", "Tu
 constexpr std::array<std::string_view, 12> kMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
+
+// A double cut toward zero to 64 bits, saturated at the ends of the range (NaN gives 0).
+int64_t TruncToInt64(double d) {
+  if (std::isnan(d)) return 0;
+  if (d >= 9223372036854775807.0) return std::numeric_limits<int64_t>::max();
+  if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);
+}
 
 bool IsIntegerClass(TFieldType t) {
   return IsIntegerType(t) || t == kFtBoolean;
@@ -321,8 +330,7 @@ void TETblExprNodeArithmetic::Function() {
       return;
     }
     const TExprNumber n = NumberArg(d, Operator);
-    digits =
-        static_cast<int>(std::clamp<int64_t>(n.is_int ? n.i : static_cast<int64_t>(n.d), -20, 20));
+    digits = static_cast<int>(std::clamp<int64_t>(n.is_int ? n.i : TruncToInt64(n.d), -20, 20));
     has_digits = true;
   }
   auto set_double = [&](double r) {
@@ -386,7 +394,7 @@ void TETblExprNodeArithmetic::Function() {
     }
     case eoRandom: {
       // RANDOM(n): an integer from 0 to n - 1 (0 when n is not positive)
-      const int64_t n = x.is_int ? x.i : static_cast<int64_t>(x.d);
+      const int64_t n = x.is_int ? x.i : TruncToInt64(x.d);
       Value.SetInteger(n <= 0 ? 0
                               : static_cast<int32_t>(std::uniform_int_distribution<int64_t>(
                                     0, std::min<int64_t>(n, INT32_MAX) - 1)(RandomEngine())));
@@ -394,7 +402,7 @@ void TETblExprNodeArithmetic::Function() {
     }
     case eoHex: {
       // Upper-case hexadecimal digits of the 64-bit value, padded with zeros to `digits`.
-      const uint64_t v = static_cast<uint64_t>(x.is_int ? x.i : static_cast<int64_t>(x.d));
+      const uint64_t v = static_cast<uint64_t>(x.is_int ? x.i : TruncToInt64(x.d));
       static constexpr char kHex[] = "0123456789ABCDEF";
       std::string text;
       for (uint64_t rest = v; rest != 0 || text.empty(); rest >>= 4)
@@ -563,7 +571,7 @@ const TETblValue& TETblExprNodeStringFunction::Evaluate() {
       }
       TExprNumber start = NumberArg(start_value, eoSubstring);
       const int64_t length = static_cast<int64_t>(Utf8Length(text));
-      int64_t from = start.is_int ? start.i : static_cast<int64_t>(start.d);
+      int64_t from = start.is_int ? start.i : TruncToInt64(start.d);
       int64_t to = length + 1;  // exclusive, 1-based
       if (Children.size() > 2) {
         const TETblValue& count_value = Children[2]->Evaluate();
@@ -572,7 +580,7 @@ const TETblValue& TETblExprNodeStringFunction::Evaluate() {
           return Value;
         }
         const TExprNumber count = NumberArg(count_value, eoSubstring);
-        const int64_t n = count.is_int ? count.i : static_cast<int64_t>(count.d);
+        const int64_t n = count.is_int ? count.i : TruncToInt64(count.d);
         to = n <= 0 ? from : (from > INT64_MAX - n ? INT64_MAX : from + n);
       }
       from = std::max<int64_t>(from, 1);
@@ -684,9 +692,10 @@ const TETblValue& TETblExprNodeDateFunction::Evaluate() {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DecodeDate(dt, year, month, day);
   DecodeTime(dt, hour, minute, second, msec);
-  const int32_t day_number = DateTimeToTimeStamp(dt).Date;
-  const int sunday_first = ((day_number % 7) + 7) % 7 + 1;  // day 1 was a Monday
-  const int monday_first = ((day_number - 1) % 7 + 7) % 7 + 1;
+  const int64_t day_number = DateTimeToTimeStamp(dt).Date;
+  const int sunday_first = static_cast<int>(((day_number % 7) + 7) % 7 + 1);  // day 1: Monday
+  const int monday_first = static_cast<int>(((day_number - 1) % 7 + 7) % 7 + 1);
+  if (month < 1 || month > 12) throw std::runtime_error("Invalid argument to date decode");
   switch (Operator) {
     case eoYear:
       Value.SetInteger(year);
