@@ -462,3 +462,59 @@ TEST_F(FlushTest, PagesReloadedBeforeAFlushTakeTheLoggedBytes) {
 
 }  // namespace
 }  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// A table written by an old engine version: earlier header layout, eight null-flag bytes,
+// no index file. Opening converts it to the current layout in place.
+TEST_F(DataManagerTest, OldTablesAreConvertedWhenOpened) {
+  TTableHeaders old;
+  old.header.Version = 1.2;
+  old.header.AutoIncFieldName = "ID";
+  old.header.TableFlags = kTableFlagsAutoInc;
+  old.header.RecordCount = 3;
+  old.header.LastAutoInc = 7;
+  old.header.ChangeCounter = 3;
+  old.layout = TTableHeaderLayout::kEarlier;
+  old.fields = {{"Titel", kFtString, 21, 0}, {"Zahl", kFtInteger, 4, 0}};
+  old.header.FieldCount = 2;
+  const TRecordLayout layout(old);
+  ASSERT_EQ(layout.NullFlagsSize(), 8);
+  std::vector<uint8_t> file = old.Serialize();
+  ASSERT_EQ(static_cast<int64_t>(file.size()), layout.HeaderSize());
+  const std::vector<SampleRow> rows = {{3, "gamma", 30}, {7, "alpha", 70}, {5, "", 50}};
+  for (const SampleRow& row : rows) {
+    std::vector<uint8_t> r(static_cast<size_t>(layout.RecSize()), 0);
+    layout.SetRecordID(r, row.id);
+    TETblValue t;
+    if (!row.titel.empty()) t.SetString(row.titel);
+    layout.WriteField(r, 0, t);
+    TETblValue z;
+    z.SetInteger(row.zahl);
+    layout.WriteField(r, 1, z);
+    file.insert(file.end(), r.begin(), r.end());
+  }
+  {
+    std::ofstream out(dir_ + "/alt.dat", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(file.data()),
+              static_cast<std::streamsize>(file.size()));
+  }
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(Open("alt"), 0) << round;
+    EXPECT_DOUBLE_EQ(manager_->Header().Version, kCurrentTableVersion);
+    EXPECT_EQ(manager_->Headers().layout, TTableHeaderLayout::kCurrent);
+    EXPECT_EQ(manager_->Layout().NullFlagsSize(), 1);
+    EXPECT_EQ(AllRows(*manager_), rows);
+    EXPECT_TRUE(manager_->Indexes().IndexExists("@@Titel"));
+    // Case-insensitive title order: NULL first, then alpha, gamma.
+    const int32_t ci = manager_->Indexes().FindIndex("@@Titel");
+    EXPECT_EQ(manager_->Indexes().Array(ci), (std::vector<int32_t>{2, 1, 0}));
+    const int64_t expected_size = manager_->Layout().FileLength(3);
+    CloseAll();
+    EXPECT_EQ(DiskFileSize("alt.dat"), expected_size);
+  }
+}
+
+}  // namespace
+}  // namespace hv::testing

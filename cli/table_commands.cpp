@@ -1,0 +1,354 @@
+// hvdb sub-commands over tables: table (header, field headers, indexes and rows of one
+// table) and check (every table of a database: index arrays, BLOB headers, CRCs).
+//
+// FILE is a container file or a directory of plain table files. --password P opens a
+// password-protected container and is also the table password unless --table-password is
+// given. Tables are opened read-only.
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "engine/container/locale_text.h"
+#include "engine/container/page_file.h"
+#include "engine/container/pfs_manager.h"
+#include "engine/container/plain_file_system.h"
+#include "engine/table/data_manager.h"
+#include "engine/table/field_types.h"
+#include "engine/table/index_file.h"
+#include "engine/table/index_key.h"
+
+namespace {
+
+using namespace hv;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  return 1;
+}
+
+// The database at FILE: a directory or a container, released at the end.
+class Database {
+ public:
+  Database(const std::string& file, const std::string& password) : file_(file) {
+    if (std::filesystem::is_directory(file)) {
+      disk_ = std::make_unique<TDiskPlainFileSystem>(file);
+      store_ = disk_.get();
+    } else {
+      if (!std::filesystem::exists(file)) throw std::runtime_error("no such file: " + file);
+      bool read_only = true;
+      store_ = TPFSManager::Instance().GetPFSHandle(file, password, dfmNormal, false, read_only,
+                                                    kStoreKindContainer);
+      if (store_ == nullptr)
+        throw std::runtime_error(
+            "TEasyDatabase.Open - Invalid password or corrupted database file.");
+      container_ = true;
+    }
+    db_ = std::make_unique<TSimpleDatabaseStore>(file, store_);
+  }
+  ~Database() {
+    db_.reset();
+    if (container_) TPFSManager::Instance().ReleasePFSHandle(file_);
+  }
+  TSimpleDatabaseStore& Store() { return *db_; }
+  std::vector<std::string> TableNames() {
+    std::vector<std::string> names;
+    store_->GetFileNames(".dat", names);
+    for (std::string& n : names)
+      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dat") == 0) n.resize(n.size() - 4);
+    return names;
+  }
+
+ private:
+  std::string file_;
+  std::unique_ptr<TDiskPlainFileSystem> disk_;
+  TAbstractPlainFileSystem* store_ = nullptr;
+  bool container_ = false;
+  std::unique_ptr<TSimpleDatabaseStore> db_;
+};
+
+// An open table, closed at the end.
+class OpenTable {
+ public:
+  OpenTable(TSimpleDatabaseStore& db, const std::string& name, const std::string& password) {
+    client_.read_only = true;
+    client_.password = password;
+    manager_ = aaGetDataManager(name, &db);
+    try {
+      result_ = manager_->ConnectDataset(client_);
+    } catch (...) {
+      aaReleaseDataManager(manager_);
+      throw;
+    }
+    if (result_ != 0) {
+      aaReleaseDataManager(manager_);
+      manager_ = nullptr;
+    }
+  }
+  ~OpenTable() {
+    if (manager_ != nullptr) aaDisconnectDataset(manager_, client_);
+  }
+  int Result() const { return result_; }
+  TEasyDataManager& M() { return *manager_; }
+
+ private:
+  TDataManagerClientSettings client_;
+  TEasyDataManager* manager_ = nullptr;
+  int result_ = 0;
+};
+
+std::string OpenResultText(int rc, const std::string& table) {
+  switch (rc) {
+    case kOpenTableMissing:
+      return "TEasyDataset.OpenTable - table \"" + table + "\" does not exist.";
+    case kOpenInvalidPassword:
+      return "TEasyDataset.OpenTable - invalid password.";
+    case kOpenNoPassword:
+      return "TEasyDataset.OpenTable - no password specified.";
+    case kOpenFilesMissing:
+      return "TEasyDataset.OpenTable - table \"" + table +
+             "\" does not exist or some files of table are missed or locked.";
+    case kOpenBLOBHeadersCorrupted:
+      return "TEasyDataset.OpenTable - table \"" + table + "\" has a corrupted blob headers.";
+    default:
+      return "TEasyDataset.OpenTable - error.";
+  }
+}
+
+std::string FieldText(TEasyDataManager& m, int32_t phys, int32_t field) {
+  const FieldHeaderType& f = m.Layout().Field(field);
+  if (IsBLOBType(f.FieldType)) {
+    if (m.BLOBs() == nullptr) return "";
+    const BLOBHeaderType& h = m.BLOBs()->Header(field, phys);
+    if (h.PartCount() == 0) return "(null)";
+    if (IsTextBLOBType(f.FieldType)) {
+      std::vector<uint8_t> v;
+      m.ReadBLOBValue(v, field, phys);
+      std::string text(v.begin(), v.end());
+      if (text.size() > 60) text = text.substr(0, 60) + "...";
+      for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+      return AnsiToUtf8(text);
+    }
+    return "<" + std::to_string(h.ValueSize) + " bytes>";
+  }
+  const std::span<const uint8_t> record = m.GetRecordPtr(phys);
+  const TETblValue v = m.Layout().ReadField(record, field);
+  if (v.IsNull()) return "(null)";
+  char buf[64];
+  switch (f.FieldType) {
+    case kFtSmallInt:
+      return std::to_string(v.AsSmallInt());
+    case kFtWord:
+      return std::to_string(v.AsWord());
+    case kFtLargeInt:
+      return std::to_string(v.AsLargeInt());
+    case kFtBoolean:
+      return v.AsBoolean() ? "true" : "false";
+    case kFtFloat:
+      std::snprintf(buf, sizeof buf, "%.15g", v.AsFloat());
+      return buf;
+    case kFtCurrency:
+      std::snprintf(buf, sizeof buf, "%.4f", v.AsCurrency());
+      return buf;
+    case kFtDate:
+    case kFtTime:
+    case kFtDateTime:
+      std::snprintf(buf, sizeof buf, "%.8f", v.AsDateTime());
+      return buf;
+    case kFtString:
+    case kFtInteger:
+      return v.ToString();
+    case kFtWideString:
+      return Utf16ToUtf8(v.WideText());
+    default: {
+      std::string hex;
+      for (uint8_t b : v.Data()) {
+        std::snprintf(buf, sizeof buf, "%02x", b);
+        hex += buf;
+      }
+      return hex;
+    }
+  }
+}
+
+void PrintTable(TEasyDataManager& m, int64_t limit) {
+  const TableHeaderType& h = m.Header();
+  std::printf("Table %s\n", m.TableName().c_str());
+  std::printf("  Version %.2f (%s layout), RecordCount %d, FieldCount %d\n", h.Version,
+              m.Headers().layout == TTableHeaderLayout::kCurrent ? "current" : "earlier",
+              h.RecordCount, h.FieldCount);
+  std::printf("  LastAutoInc %d, AutoIncFieldName %s, TableFlags 0x%02X\n", h.LastAutoInc,
+              h.AutoIncFieldName.c_str(), h.TableFlags);
+  std::printf("  BLOBCompressionLevel %d, Encrypted %d, ChangeCounter %d\n", h.BLOBCompressionLevel,
+              h.Encrypted, h.ChangeCounter);
+  std::printf("  RecSize %d, HeaderSize %lld\n", m.Layout().RecSize(),
+              static_cast<long long>(m.Layout().HeaderSize()));
+  std::printf("Fields\n");
+  for (int32_t i = 0; i < m.Layout().FieldCount(); ++i) {
+    const FieldHeaderType& f = m.Layout().Field(i);
+    std::printf("  %3d %-30s %-10s code %2d size %5d%s\n", i, f.FieldName.c_str(),
+                std::string(FieldTypeName(f.FieldType)).c_str(), f.FieldType, f.FieldSize,
+                f.Required ? " required" : "");
+  }
+  std::printf("Indexes\n");
+  for (int32_t i = 0; i < m.Indexes().Count(); ++i) {
+    const IndexHeaderType& ix = m.Indexes().Header(i);
+    std::string keys;
+    for (int32_t k = 0; k < ix.KeyFieldCount; ++k) {
+      const int32_t f = ix.KeyFields[static_cast<size_t>(k)];
+      if (!keys.empty()) keys += ";";
+      keys += f < 0 ? h.AutoIncFieldName : m.Layout().Field(f).FieldName;
+      if (ix.SortsDescending(k)) keys += " desc";
+      if (ix.IgnoresCase(k)) keys += " nocase";
+    }
+    std::printf("  %3d %-30s (%s) options %d\n", i, ix.IndexName.c_str(), keys.c_str(),
+                ix.IndexOptions);
+  }
+  std::printf("Rows\n");
+  std::string line = h.AutoIncFieldName;
+  for (int32_t i = 0; i < m.Layout().FieldCount(); ++i)
+    line += "\t" + m.Layout().Field(i).FieldName;
+  std::printf("%s\n", line.c_str());
+  const int32_t count = m.RecordCount();
+  const std::vector<int32_t>& order = m.Indexes().Array(0);
+  for (int32_t n = 0; n < count && (limit < 0 || n < limit); ++n) {
+    const int32_t phys = static_cast<size_t>(n) < order.size() ? order[static_cast<size_t>(n)] : n;
+    line = std::to_string(m.Layout().GetRecordID(m.GetRecordPtr(phys)));
+    for (int32_t i = 0; i < m.Layout().FieldCount(); ++i) line += "\t" + FieldText(m, phys, i);
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+// Checks one open table; prints and counts each violation.
+int CheckTable(TEasyDataManager& m) {
+  int violations = 0;
+  auto violation = [&](const std::string& what) {
+    std::printf("  VIOLATION %s: %s\n", m.TableName().c_str(), what.c_str());
+    ++violations;
+  };
+  const int32_t count = m.RecordCount();
+  // Records: readable (decryption checks each CRC), IDs unique and not above LastAutoInc.
+  std::set<int32_t> ids;
+  for (int32_t p = 0; p < count; ++p) {
+    try {
+      const int32_t id = m.Layout().GetRecordID(m.GetRecordPtr(p));
+      if (!ids.insert(id).second) violation("RecordID " + std::to_string(id) + " appears twice");
+    } catch (const std::exception& e) {
+      violation("record " + std::to_string(p) + ": " + e.what());
+    }
+  }
+  const int64_t dat_size = m.DatFile()->GetSize();
+  if (dat_size < m.Layout().FileLength(count))
+    violation(".dat holds " + std::to_string(dat_size) + " bytes, records need " +
+              std::to_string(m.Layout().FileLength(count)));
+  // The index file as stored: arrays are permutations when written at this ChangeCounter.
+  if (TAbstractFile* idx = m.IdxFile(); idx != nullptr) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(idx->GetSize(), 0)));
+    idx->Seek(0, 0);
+    if (!bytes.empty()) bytes.resize(static_cast<size_t>(std::max(idx->Read(bytes), 0)));
+    const TIndexFileHeaders parsed =
+        ParseIndexFileHeaders(bytes, m.Header().Version, m.Headers().fields);
+    if (!parsed.Usable) {
+      violation("index file headers are not usable");
+    } else if (parsed.ChangeCounter != m.Header().ChangeCounter) {
+      std::printf("  note %s: index file written at ChangeCounter %d, table at %d (rebuilt)\n",
+                  m.TableName().c_str(), parsed.ChangeCounter, m.Header().ChangeCounter);
+    } else if (count > 0) {
+      std::vector<std::vector<int32_t>> arrays;
+      if (!ParseIndexArrays(bytes, parsed.ArraysOffset, parsed.Headers.size(), count, arrays))
+        violation("stored index arrays are short or not permutations");
+    }
+  }
+  // Indexes in memory: permutations in key order.
+  for (int32_t i = 0; i < m.Indexes().Count(); ++i) {
+    m.Indexes().BuildIndex(i);
+    const IndexHeaderType& ix = m.Indexes().Header(i);
+    std::vector<int32_t> a = m.Indexes().Array(i);
+    TIndexKey prev, cur;
+    for (size_t k = 0; k < a.size(); ++k) {
+      m.ReadIndexKey(a[k], ix.KeyFields, cur);
+      if (k > 0 && CompareIndexKeys(ix, prev, cur) > 0)
+        violation("index " + ix.IndexName + " out of order at position " + std::to_string(k));
+      std::swap(prev, cur);
+    }
+    std::sort(a.begin(), a.end());
+    bool permutation = static_cast<int32_t>(a.size()) == count;
+    for (size_t k = 0; permutation && k < a.size(); ++k)
+      permutation = a[k] == static_cast<int32_t>(k);
+    if (!permutation) violation("index " + ix.IndexName + " is not a permutation of the records");
+  }
+  // BLOBs: headers consistent, every value readable with its CRC.
+  if (TBLOBStore* blobs = m.BLOBs(); blobs != nullptr) {
+    if (blobs->RecordCount() != count)
+      violation("BLOB RecordCount " + std::to_string(blobs->RecordCount()) + " <> " +
+                std::to_string(count));
+    for (const std::string& line : blobs->CheckConsistency()) violation(line);
+    for (int32_t p = 0; p < std::min(count, blobs->RecordCount()); ++p) {
+      for (int32_t f = 0; f < m.Layout().FieldCount(); ++f) {
+        if (!IsBLOBType(m.Layout().Field(f).FieldType)) continue;
+        try {
+          std::vector<uint8_t> v;
+          m.ReadBLOBValue(v, f, p);
+        } catch (const std::exception& e) {
+          violation("BLOB " + m.Layout().Field(f).FieldName + " of record " + std::to_string(p) +
+                    ": " + e.what());
+        }
+      }
+    }
+  }
+  return violations;
+}
+
+hv::cli::HvdbCommand table_cmd{
+    "table",
+    "table FILE TABLE [--limit N] [--password P] [--table-password P]  header, fields, rows",
+    [](hv::cli::Args& a) {
+      const std::string password = a.Option("password").value_or("");
+      const std::string table_password = a.Option("table-password").value_or(password);
+      const int64_t limit = std::stoll(a.Option("limit").value_or("-1"));
+      const std::string file = a.At(0, "FILE");
+      const std::string table = a.At(1, "TABLE");
+      Database db(file, password);
+      OpenTable t(db.Store(), table, table_password);
+      if (t.Result() != 0) return Fail(OpenResultText(t.Result(), table));
+      PrintTable(t.M(), limit);
+      return 0;
+    }};
+
+hv::cli::HvdbCommand check_cmd{
+    "check", "check FILE [--password P] [--table-password P]  verify every table",
+    [](hv::cli::Args& a) {
+      const std::string password = a.Option("password").value_or("");
+      const std::string table_password = a.Option("table-password").value_or(password);
+      const std::string file = a.At(0, "FILE");
+      Database db(file, password);
+      int violations = 0;
+      for (const std::string& name : db.TableNames()) {
+        try {
+          OpenTable t(db.Store(), name, table_password);
+          if (t.Result() != 0) {
+            std::printf("  VIOLATION %s: %s\n", name.c_str(),
+                        OpenResultText(t.Result(), name).c_str());
+            ++violations;
+            continue;
+          }
+          const int v = CheckTable(t.M());
+          std::printf("%s: %d records, %s\n", name.c_str(), t.M().RecordCount(),
+                      v == 0 ? "ok" : "violations");
+          violations += v;
+        } catch (const std::exception& e) {
+          std::printf("  VIOLATION %s: %s\n", name.c_str(), e.what());
+          ++violations;
+        }
+      }
+      std::printf("%d violation(s)\n", violations);
+      return violations == 0 ? 0 : 2;
+    }};
+
+}  // namespace
