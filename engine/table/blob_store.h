@@ -136,8 +136,9 @@ class TBLOBStore {
   // do not fit (the manager reports any of them as result 251). Takes the block size from the
   // image; TotalBlocks from the .bdf length, raised to cover every referenced or free block.
   void LoadBLOBHeaders();
-  // Writes the image (every flush). With no records the .bdf and .bif are cut to 0 bytes,
-  // the free list is emptied and the image is the file header alone.
+  // Writes the image (every flush, after the write-behind log has been written out). With no
+  // records the .bdf and .bif are cut to 0 bytes, the free list is emptied, new blocks start
+  // at block 0 again and the image is the file header alone.
   void SaveBLOBHeaders();
   // Builds the image SaveBLOBHeaders would write, uncompressed (drops cleared headers and
   // unreferenced slots from memory, as a save does).
@@ -156,7 +157,9 @@ class TBLOBStore {
   // record `phys_rec_no`; empty for no value.
   void ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no, int32_t phys_rec_no);
   // Stores `stream` as that value; an empty stream deletes it. A stream starting with the
-  // picture header is stored without its first 8 bytes.
+  // picture header is stored without its first 8 bytes. The blocks of a value written over
+  // stay allocated (unreferenced): only a deletion gives blocks back to the free list, so
+  // replacing a value never overwrites the blocks the .bif on disk still names for it.
   void WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_no, int32_t phys_rec_no);
   void DeleteBLOBValue(int32_t field_no, int32_t phys_rec_no);
   // True for at least 10 bytes starting 01 00 00 01, with "BM" at bytes 8 and 9.
