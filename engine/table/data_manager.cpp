@@ -26,6 +26,8 @@ constexpr std::string_view kIdx = ".idx";
 constexpr std::string_view kBif = ".bif";
 constexpr std::string_view kBdf = ".bdf";
 constexpr size_t kMaxPasswordLength = 255;
+// Longest record a table may have; a longer one marks a damaged header.
+constexpr int32_t kMaxRecordSize = 4 << 20;
 constexpr const char* kSupportMail = "support@hintvault-database.com";
 
 std::string TwoDecimals(double v) {
@@ -282,6 +284,11 @@ bool TEasyDataManager::OpenFiles(bool create) {
         },
         size, table_name_);
     DeriveLayout();
+    if (layout_->RecSize() > kMaxRecordSize) {
+      throw std::runtime_error("TEasyDataManager.OpenFiles - record size " +
+                               std::to_string(layout_->RecSize()) + " of table \"" + table_name_ +
+                               "\" is too large.");
+    }
     // Bytes beyond the last record are cut off.
     if (size > layout_->FileLength(headers_.header.RecordCount) && !read_only_) CutDatFile();
     if (size < layout_->FileLength(headers_.header.RecordCount)) {
@@ -367,6 +374,14 @@ void TEasyDataManager::CreateCache() {
   TRecordsCacheOptions options;
   options.cache_setting = cache_size_;
   options.force_small = force_small_cache_;
+  // The large layout also needs its pages to fit in a third of the memory (a table of few
+  // but very long records would otherwise ask for 50 pages of them).
+  const int64_t setting = cache_size_ > 0 ? cache_size_ : 1000;
+  const uint64_t memory = available_memory_ ? available_memory_ : AvailablePhysicalMemory();
+  const uint64_t large_bytes = static_cast<uint64_t>(TaaRecordsArray::kLargeSlots) *
+                               static_cast<uint64_t>(setting / 3 + 1) *
+                               static_cast<uint64_t>(layout_->RecSize());
+  if (memory > 0 && large_bytes > memory / 3) options.force_small = true;
   options.available_memory = available_memory_;
   cache_ = std::make_unique<TaaRecordsArray>(
       layout_->RecSize(), headers_.header.RecordCount, options,
