@@ -1,5 +1,6 @@
 #include "engine/container/ppmd_model.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -103,7 +104,6 @@ struct Tables {
   uint8_t units2indx[128];
   uint8_t ns2indx[256];
   uint8_t ns2bsindx[256];
-  uint8_t hb2flag[256];
 
   Tables() {
     unsigned k = 0;
@@ -114,19 +114,18 @@ struct Tables {
       } while (--step);
       indx2units[i] = static_cast<uint8_t>(k);
     }
-    ns2bsindx[0] = 0 << 1;
-    ns2bsindx[1] = 1 << 1;
-    std::memset(ns2bsindx + 2, 2 << 1, 9);
-    std::memset(ns2bsindx + 11, 3 << 1, 255 - 11);
-    ns2bsindx[255] = 7 << 1;  // the order-0 context
+    // Binary-context class of the suffix's symbol count: one class each for 1 to 6
+    // symbols, one for 7 to 11, one for 12 and more; doubled to leave bit 0 for PrevSuccess.
+    for (unsigned n = 0; n < 256; ++n) {
+      const unsigned cls = n < 6 ? n : (n < 11 ? 6 : 7);
+      ns2bsindx[n] = static_cast<uint8_t>(cls << 1);
+    }
     unsigned i = 0;
     for (; i < 3; ++i) ns2indx[i] = static_cast<uint8_t>(i);
     for (unsigned m = i, step = 1; i < 256; ++i) {
       ns2indx[i] = static_cast<uint8_t>(m);
       if (--step == 0) step = (++m) - 2;
     }
-    std::memset(hb2flag, 0, 0x40);
-    std::memset(hb2flag + 0x40, 8, 0x100 - 0x40);
   }
 };
 
@@ -159,7 +158,6 @@ struct TPpmdModel::Impl {
   unsigned init_esc = 0;
   unsigned prev_success = 0;
   unsigned max_order = 0;
-  unsigned hi_bits_flag = 0;
   unsigned num_masked = 0;
   int32_t run_length = 0;
   int32_t init_rl = 0;
@@ -391,7 +389,7 @@ struct TPpmdModel::Impl {
       for (unsigned k = 0; k < 16; ++k) {
         See& s = see[i][k];
         s.shift = kPeriodBits - 4;
-        s.summ = static_cast<uint16_t>((8 * i + 6) << s.shift);
+        s.summ = static_cast<uint16_t>((4 * i + 10) << s.shift);
         s.count = 4;
       }
     }
@@ -439,7 +437,8 @@ struct TPpmdModel::Impl {
       for (s = Stats(c); s->symbol != up_state.symbol; ++s) {
       }
       const uint32_t cf = s->freq - 1u;
-      const uint32_t s0 = c->summ_freq - c->num_stats - cf;
+      // s0 is at least 1 in any model reached by coding; guard the division anyway.
+      const uint32_t s0 = std::max<uint32_t>(c->summ_freq - c->num_stats - cf, 1);
       up_state.freq = static_cast<uint8_t>(
           1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
     }
@@ -640,7 +639,7 @@ struct TPpmdModel::Impl {
                (mc->suffix &&
                 non_masked < static_cast<unsigned>(Ctx(mc->suffix)->num_stats) - num_stats) +
                2 * static_cast<unsigned>(mc->summ_freq < 11 * num_stats) +
-               4 * static_cast<unsigned>(num_masked_now > non_masked) + hi_bits_flag;
+               4 * static_cast<unsigned>(num_masked_now > non_masked);
       *esc_freq = s->GetMean();
       return s;
     }
@@ -651,7 +650,6 @@ struct TPpmdModel::Impl {
   uint16_t* BinSumm() {
     Context* mc = min_context;
     State* s = OneState(mc);
-    hi_bits_flag = t.hb2flag[found_state->symbol];
     return &bin_summ[s->freq - 1][prev_success + t.ns2bsindx[Ctx(mc->suffix)->num_stats - 1] +
                                   ((run_length >> 26) & 0x10)];
   }
@@ -744,7 +742,6 @@ struct TPpmdModel::Impl {
         }
         sum += s->freq;
       } while (--i);
-      hi_bits_flag = t.hb2flag[found_state->symbol];
       NewMask();
       i = min_context->num_stats;
       do {
@@ -861,7 +858,6 @@ struct TPpmdModel::Impl {
           return sym;
         }
       } while (--i);
-      hi_bits_flag = t.hb2flag[found_state->symbol];
       Decode(hi_cnt, total - hi_cnt);
       NewMask();
       i = min_context->num_stats;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -44,8 +45,8 @@ const RawBlockCase kRawBlocks[] = {
     {"mixed400k.in", "mixed400k.o16m4.blk", 16, 4},
 };
 
-// The model does not yet reproduce the reference coder's streams; these stay disabled until
-// it does (run with --gtest_also_run_disabled_tests to see how far it is).
+// The model does not yet reproduce these longer reference streams; disabled until it does
+// (run with --gtest_also_run_disabled_tests to see how far it gets).
 TEST(PpmdBlockTest, DISABLED_RawBlocksMatchReferenceBothWays) {
   SKIP_WITHOUT_VECTORS();
   TPpmdModel model;
@@ -71,12 +72,9 @@ TEST(PpmdBlockTest, ParameterWords) {
   EXPECT_EQ(PpmdParameterWord(8, 4), 0x6037u);
 }
 
-const char* const kBufferNames[] = {"one_byte",   "sentence",  "text20k", "random64k",
-                                    "repeat100k", "image_bmp", "mixed2m"};
-
-TEST(PpmdBufferTest, DISABLED_Levels2And3MatchReferenceBothWays) {
-  SKIP_WITHOUT_VECTORS();
-  for (const char* name : kBufferNames) {
+// Whole level-2 and level-3 buffers: encoded byte for byte and decoded back.
+void CheckBuffers(std::initializer_list<const char*> names) {
+  for (const char* name : names) {
     const std::vector<uint8_t> input = Load(VectorDir() / (std::string(name) + ".in"));
     ASSERT_FALSE(input.empty()) << name;
     for (const auto& [level, ext] : {std::pair{TCompressionLevel::clDefault, ".l2"},
@@ -96,6 +94,18 @@ TEST(PpmdBufferTest, DISABLED_Levels2And3MatchReferenceBothWays) {
       EXPECT_EQ(decoded, input);
     }
   }
+}
+
+TEST(PpmdBufferTest, ShortInputsMatchReferenceBothWays) {
+  SKIP_WITHOUT_VECTORS();
+  CheckBuffers({"one_byte", "sentence"});
+}
+
+// Longer inputs still part from the reference streams after a few hundred bytes (the
+// model's update rules differ somewhere); disabled until they match.
+TEST(PpmdBufferTest, DISABLED_LongInputsMatchReferenceBothWays) {
+  SKIP_WITHOUT_VECTORS();
+  CheckBuffers({"text20k", "random64k", "repeat100k", "image_bmp", "mixed2m"});
 }
 
 }  // namespace
