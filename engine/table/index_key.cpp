@@ -51,15 +51,29 @@ std::string_view Prefix(std::string_view text, int32_t units, bool wide) {
 
 TIndexKeyValue KeyValueFromField(TFieldType type, std::span<const uint8_t> bytes, bool null) {
   TIndexKeyValue v;
+  DecodeKeyValue(type, bytes, null, v);
+  return v;
+}
+
+void DecodeKeyValue(TFieldType type, std::span<const uint8_t> bytes, bool null, TIndexKeyValue& v) {
   v.Type = type;
   v.Null = null;
-  if (null) return v;
+  v.Int = 0;
+  v.Real = 0;
+  v.Text.clear();
+  v.TextUnits = 0;
+  if (null) return;
   switch (type) {
     case kFtString: {
       const auto end = std::find(bytes.begin(), bytes.end(), uint8_t{0});
-      const std::string ansi(bytes.begin(), end);
+      const std::string_view ansi(reinterpret_cast<const char*>(bytes.data()),
+                                  static_cast<size_t>(end - bytes.begin()));
       v.TextUnits = static_cast<int32_t>(ansi.size());
-      v.Text = AnsiToUtf8(ansi);
+      // ASCII reads the same in UTF-8; the text buffer of the previous value is reused.
+      if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return (c & 0x80) == 0; }))
+        v.Text.assign(ansi);
+      else
+        v.Text = AnsiToUtf8(ansi);
       break;
     }
     case kFtWideString: {
@@ -103,22 +117,27 @@ TIndexKeyValue KeyValueFromField(TFieldType type, std::span<const uint8_t> bytes
     default:  // BCD and anything else: no order
       break;
   }
-  return v;
 }
 
 void ReadIndexKeyFromRecord(const TRecordLayout& layout, std::span<const uint8_t> record,
                             std::span<const int32_t> fields, TIndexKey& key) {
   key.RecordID = layout.GetRecordID(record);
-  key.Values.assign(fields.size(), TIndexKeyValue{});
+  key.Values.resize(fields.size());
   for (size_t k = 0; k < fields.size(); ++k) {
     const int32_t f = fields[k];
-    if (f < 0 || f >= layout.FieldCount()) continue;
+    TIndexKeyValue& v = key.Values[k];
+    if (f < 0 || f >= layout.FieldCount()) {
+      DecodeKeyValue(kFtUnknown, {}, true, v);
+      continue;
+    }
     const FieldHeaderType& field = layout.Field(f);
     const auto offset = static_cast<size_t>(layout.FieldOffset(f));
     const auto size = static_cast<size_t>(std::max(field.FieldSize, 0));
-    if (offset > record.size() || record.size() - offset < size) continue;
-    key.Values[k] = KeyValueFromField(field.FieldType, record.subspan(offset, size),
-                                      layout.IsFieldNull(record, f));
+    if (offset > record.size() || record.size() - offset < size) {
+      DecodeKeyValue(kFtUnknown, {}, true, v);
+      continue;
+    }
+    DecodeKeyValue(field.FieldType, record.subspan(offset, size), layout.IsFieldNull(record, f), v);
   }
 }
 
@@ -167,19 +186,23 @@ int CompareKeyValues(const TIndexKeyValue& r, const TIndexKeyValue& e, bool igno
 
 int CompareIndexKeys(const IndexHeaderType& index, const TIndexKey& r, const TIndexKey& e,
                      int32_t field_count, bool partial) {
+  return CompareIndexKeys(index, r.RecordID, r.Values, e.RecordID, e.Values, field_count, partial);
+}
+
+int CompareIndexKeys(const IndexHeaderType& index, int32_t r_id,
+                     std::span<const TIndexKeyValue> r_values, int32_t e_id,
+                     std::span<const TIndexKeyValue> e_values, int32_t field_count, bool partial) {
   int32_t n = index.KeyFieldCount;
   if (field_count >= 0 && field_count < n) n = field_count;
   for (int32_t k = 0; k < n; ++k) {
     const size_t kk = static_cast<size_t>(k);
     if (index.KeyFields[kk] == kRecordIdField) {
-      const int c = Order(r.RecordID, e.RecordID);
+      const int c = Order(r_id, e_id);
       if (c != 0) return c;
       continue;
     }
-    if (kk >= r.Values.size() || kk >= e.Values.size()) continue;
-    const TIndexKeyValue& rv = r.Values[kk];
-    const TIndexKeyValue& ev = e.Values[kk];
-    int c = CompareKeyValues(rv, ev, index.IgnoresCase(k), partial);
+    if (kk >= r_values.size() || kk >= e_values.size()) continue;
+    const int c = CompareKeyValues(r_values[kk], e_values[kk], index.IgnoresCase(k), partial);
     if (c != 0) return index.SortsDescending(k) ? -c : c;
   }
   return 0;

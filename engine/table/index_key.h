@@ -46,6 +46,8 @@ struct TIndexKey {
 // Decodes a field stored in the record encoding of `type` (`bytes` = the field's bytes,
 // FieldSize of them). `null` is the field's null flag.
 TIndexKeyValue KeyValueFromField(TFieldType type, std::span<const uint8_t> bytes, bool null);
+// The same into an existing value (its text buffer is reused).
+void DecodeKeyValue(TFieldType type, std::span<const uint8_t> bytes, bool null, TIndexKeyValue& v);
 
 // Fills `key` from a record buffer in its stored form (RecSize bytes): its RecordID and the
 // values of `fields` in that order. A field number outside the layout reads as NULL.
@@ -65,5 +67,10 @@ int CompareKeyValues(const TIndexKeyValue& r, const TIndexKeyValue& e, bool igno
 // (`field_count` < 0 or above KeyFieldCount: all of them). Negative: r sorts first.
 int CompareIndexKeys(const IndexHeaderType& index, const TIndexKey& r, const TIndexKey& e,
                      int32_t field_count = -1, bool partial = false);
+// The same over record IDs and key values held elsewhere (values in key order).
+int CompareIndexKeys(const IndexHeaderType& index, int32_t r_id,
+                     std::span<const TIndexKeyValue> r_values, int32_t e_id,
+                     std::span<const TIndexKeyValue> e_values, int32_t field_count = -1,
+                     bool partial = false);
 
 }  // namespace hv

@@ -258,12 +258,23 @@ void TIndexList::Sort(TIndex& index, int32_t index_no) {
   std::iota(a.begin(), a.end(), 0);
   if (n == 0) return;
 
-  // Every record's key is read once; the sort compares the cached keys.
-  std::vector<TIndexKey> keys(static_cast<size_t>(n));
-  for (int32_t p = 0; p < n; ++p) ReadKey(index, p, keys[static_cast<size_t>(p)]);
+  // Every record's key is read once into one flat table; the sort compares those.
   const IndexHeaderType& header = index.header;
+  const size_t width = header.KeyFields.size();
+  std::vector<TIndexKeyValue> values(static_cast<size_t>(n) * width);
+  std::vector<int32_t> ids(static_cast<size_t>(n));
+  for (int32_t p = 0; p < n; ++p) {
+    ReadKey(index, p, scratch_);
+    const size_t at = static_cast<size_t>(p) * width;
+    ids[static_cast<size_t>(p)] = scratch_.RecordID;
+    for (size_t k = 0; k < width && k < scratch_.Values.size(); ++k)
+      values[at + k] = std::move(scratch_.Values[k]);
+  }
   auto cmp = [&](int32_t x, int32_t y) {
-    return CompareIndexKeys(header, keys[static_cast<size_t>(x)], keys[static_cast<size_t>(y)]);
+    const std::span<const TIndexKeyValue> all(values);
+    return CompareIndexKeys(
+        header, ids[static_cast<size_t>(x)], all.subspan(static_cast<size_t>(x) * width, width),
+        ids[static_cast<size_t>(y)], all.subspan(static_cast<size_t>(y) * width, width));
   };
 
   Report(index_no, 0);
@@ -435,9 +446,8 @@ bool TIndexList::LoadIndexes(std::span<const uint8_t> file) {
 
 int TIndexList::CompareAt(TIndex& index, const TIndexKey& key, int32_t pos, int32_t field_count,
                           bool partial) {
-  TIndexKey entry;
-  ReadKey(index, index.array[static_cast<size_t>(pos)], entry);
-  return CompareIndexKeys(index.header, key, entry, field_count, partial);
+  ReadKey(index, index.array[static_cast<size_t>(pos)], scratch_);
+  return CompareIndexKeys(index.header, key, scratch_, field_count, partial);
 }
 
 // The halving search: where `key` goes among the entries. Equal keys stop it at the first

@@ -204,6 +204,7 @@ class TIndexList {
   int64_t last_change_tick_ = 0;
   int32_t quick_changes_ = 0;
   bool any_change_ = false;
+  TIndexKey scratch_;  // the entry key of a comparison, reused
 };
 
 // Splits "a;b;c" into names (blanks around each trimmed, empty items dropped).
