@@ -1,63 +1,531 @@
 #include "app/main/form1.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QScreen>
+#include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 
+#include "app/main/detail_grid.h"
+#include "app/main/network_window.h"
+#include "app/main/office_window.h"
+#include "app/main/page_tools.h"
+#include "app/main/quick_view.h"
+#include "app/main/row_source_model.h"
+#include "app/main/shell_open.h"
+#include "app/main/text_windows.h"
 #include "app/splash.h"
 #include "app/usage_log.h"
 
+#ifdef HV_HAVE_HEXEDIT
+#include "tools/hexedit/hexed.h"
+#endif
+#ifdef HV_HAVE_TETRIS
+#include "tools/tetris/tetris_window.h"
+#endif
+
+// The program's pictures live in a resource file of the static library; it is registered once
+// before the first window uses it.
+static void InitProgramResources() {
+  static const bool done = [] {
+    Q_INIT_RESOURCE(hintvault);
+    return true;
+  }();
+  (void)done;
+}
+
 namespace hv {
+
+namespace {
+
+std::vector<TListColumn> ListColumns(ViewCode view) {
+  using K = TListColumn::Kind;
+  switch (view) {
+    case ViewCode::PcCheats:
+    case ViewCode::PcWalkthrough:
+      return {{"", "flag", K::FlagIcon}, {"Title", "titel"}};
+    case ViewCode::Console:
+      return {{"", "flag", K::FlagIcon},
+              {"Title", "titel"},
+              {"Platform", "System"},
+              {"Typ", "art"},
+              {"Cheatdate", "datum", K::Date},
+              {"Update", "datumup", K::Date},
+              {"Note", "Noteflag"},
+              {"Pic", "graphicflag"},
+              {"Files", "Fileflag"},
+              {"Rating", "rate"},
+              {"Stats", "wieoft"},
+              {"Year", "Year"}};
+    case ViewCode::OwnBase:
+      return {{"Title", "titel"}, {"Platform", "system"}};
+    case ViewCode::Links:
+      return {{"Title", "titel"},
+              {"Content", "art"},
+              {"Page Url", "url"},
+              {"Email", "email"},
+              {"Date", "date", K::Date}};
+    case ViewCode::SearchEngine:
+      break;
+  }
+  return {};
+}
+
+bool IsCataloguePage(ViewCode view) {
+  return view == ViewCode::PcCheats || view == ViewCode::PcWalkthrough ||
+         view == ViewCode::Console || view == ViewCode::OwnBase;
+}
+
+QPixmap BannerPicture(int width, bool left) {
+  constexpr int kBannerHeight = 53;
+  QPixmap pixmap(width, kBannerHeight);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QLinearGradient gradient(0, 0, width, kBannerHeight);
+  gradient.setColorAt(0, left ? QColor(18, 38, 78) : QColor(30, 62, 120));
+  gradient.setColorAt(1, left ? QColor(30, 62, 120) : QColor(14, 28, 60));
+  painter.fillRect(pixmap.rect(), gradient);
+  if (left) {
+    painter.setPen(QColor(235, 190, 70));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(10, 8, 37, 37));
+    painter.drawEllipse(QRectF(20, 18, 17, 17));
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(24);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(58, 0, width - 58, kBannerHeight), Qt::AlignVCenter,
+                     QStringLiteral("HintVault-DataBase"));
+  } else {
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    font.setItalic(true);
+    painter.setFont(font);
+    painter.setPen(QColor(200, 215, 240));
+    painter.drawText(pixmap.rect().adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignRight,
+                     QStringLiteral("Cheats  -  Walkthroughs  -  Hints   2016"));
+  }
+  return pixmap;
+}
+
+}  // namespace
+
+// Application-wide filter that hands every key press to the main window before its receiver.
+class TForm1::TKeyPreview final : public QObject {
+ public:
+  explicit TKeyPreview(TForm1* form) : form_(form) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress)
+      form_->PreviewKey(watched, static_cast<QKeyEvent*>(event));
+    return false;
+  }
+
+ private:
+  TForm1* form_;
+};
 
 TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_dir, QWidget* parent)
     : QMainWindow(parent), catalogue_(std::move(catalogue)), exe_dir_(exe_dir) {
   setObjectName(QStringLiteral("Form1"));
+  InitProgramResources();
+  ExecModal = [](QDialog& dialog) { dialog.exec(); };
   BuildWindow();
 
   // The splash window stays up while the catalogue opens and shows each step.
   tables_open_ = RunOpenSequence(*catalogue_, exe_dir_, SetSplashStatus);
 
   RestoreLogs();
-  CurrentView = ViewCode::PcCheats;
-  TitleSearchBox->clear();
+  EnterPage(0);
+  // The window sees every key press first (the shortcut to the game).
+  key_preview_ = std::make_unique<TKeyPreview>(this);
+  qApp->installEventFilter(key_preview_.get());
 }
 
 TForm1::~TForm1() {
+  key_preview_.reset();
   SaveLogs();
   CloseTablesOnDestroy(*catalogue_);
 }
 
 void TForm1::BuildWindow() {
   setWindowTitle(QStringLiteral("  HintVault-DataBase 2016"));
+  setWindowIcon(QIcon(QStringLiteral(":/hintvault/hintvault.png")));
   resize(kWidth, kHeight);
+  BuildMainMenu();
+  BuildBanner();
+  BuildToolBar();
+  BuildPopupMenus();
+  BuildPages();
+  BuildStatusBar();
+  CenterOnScreen();
+}
 
+void TForm1::BuildBanner() {
+  Banner = addToolBar(QStringLiteral("Banner"));
+  Banner->setObjectName(QStringLiteral("Banner"));
+  Banner->setMovable(false);
+  Banner->setFloatable(false);
+  Banner->toggleViewAction()->setEnabled(false);
+  Banner->setContentsMargins(0, 0, 0, 0);
+  Banner->layout()->setContentsMargins(0, 0, 0, 0);
+  Banner->layout()->setSpacing(0);
+  auto* host = new QWidget(Banner);
+  auto* layout = new QHBoxLayout(host);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* left = new QLabel(host);
+  left->setObjectName(QStringLiteral("BannerLeft"));
+  left->setPixmap(BannerPicture(360, true));
+  auto* right = new QLabel(host);
+  right->setObjectName(QStringLiteral("BannerRight"));
+  right->setPixmap(BannerPicture(1600, false));
+  right->setMinimumWidth(1);
+  right->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  layout->addWidget(left);
+  layout->addWidget(right, 1);
+  host->setFixedHeight(53);
+  Banner->addWidget(host);
+  addToolBarBreak();
+}
+
+void TForm1::BuildToolBar() {
   ToolBar1 = addToolBar(QStringLiteral("Toolbar"));
   ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
   ToolBar1->setMovable(false);
+  ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  ToolBar1->setIconSize(QSize(16, 16));
+  QStyle* s = style();
+  auto add = [&](const QString& text, QStyle::StandardPixmap icon, const char* name) {
+    QAction* action = ToolBar1->addAction(s->standardIcon(icon), text);
+    action->setObjectName(QLatin1String(name));
+    return action;
+  };
+
+  ClearButton = add(QString(), QStyle::SP_LineEditClearButton, "ClearButton");
+  ClearButton->setToolTip(QStringLiteral("Clear Search field"));
+  connect(ClearButton, &QAction::triggered, this, [this] { TitleSearchBox->clear(); });
+
   TitleSearchBox = new QLineEdit(ToolBar1);
   TitleSearchBox->setObjectName(QStringLiteral("TitleSearchBox"));
   TitleSearchBox->setFixedWidth(180);
-  ToolBar1->addWidget(TitleSearchBox);
+  TitleSearchBoxAction = ToolBar1->addWidget(TitleSearchBox);
   FullTextSearchBox = new QComboBox(ToolBar1);
   FullTextSearchBox->setObjectName(QStringLiteral("FullTextSearchBox"));
   FullTextSearchBox->setEditable(true);
   FullTextSearchBox->setInsertPolicy(QComboBox::NoInsert);
   FullTextSearchBox->setFixedWidth(220);
-  // The full-text box belongs to the search engine page; the window starts on PC cheats.
-  ToolBar1->addWidget(FullTextSearchBox)->setVisible(false);
+  FullTextSearchBoxAction = ToolBar1->addWidget(FullTextSearchBox);
 
+  TitleSearchButton =
+      add(QStringLiteral("Search"), QStyle::SP_FileDialogContentsView, "TitleSearchButton");
+  AddButton = add(QStringLiteral("Add new Title"), QStyle::SP_FileDialogNewFolder, "AddButton");
+  EditButton = add(QStringLiteral("Edit Title"), QStyle::SP_FileDialogDetailedView, "EditButton");
+  DeleteButton = add(QStringLiteral("Delete Title"), QStyle::SP_TrashIcon, "DeleteButton");
+  TakeDataButton = add(QStringLiteral("Take Data"), QStyle::SP_DialogOpenButton, "TakeDataButton");
+  NewsButton = add(QStringLiteral("News"), QStyle::SP_MessageBoxInformation, "NewsButton");
+  FilterButton = add(QStringLiteral("Filter"), QStyle::SP_FileDialogListView, "FilterButton");
+  FullTextSearchButton =
+      add(QStringLiteral("Search"), QStyle::SP_FileDialogContentsView, "FullTextSearchButton");
+  StopSearchButton = add(QStringLiteral("Stop Search"), QStyle::SP_BrowserStop, "StopSearchButton");
+  SearchInfoButton =
+      add(QStringLiteral("Search Info"), QStyle::SP_MessageBoxQuestion, "SearchInfoButton");
+  MyFavoritesButton =
+      add(QStringLiteral("My Favorites"), QStyle::SP_DirHomeIcon, "MyFavoritesButton");
+  ProgressBar1 = new QProgressBar(ToolBar1);
+  ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+  ProgressBar1->setFixedWidth(120);
+  ProgressBarAction = ToolBar1->addWidget(ProgressBar1);
+
+  connect(EditButton, &QAction::triggered, this, [this] { OpenEntry(CurrentView); });
+  connect(FilterButton, &QAction::triggered, this, [this] {
+    if (CurrentView == ViewCode::Links) return;  // the link filter window comes with the links
+    ClearPanels();
+    ClearDetailGridValues(mGrid1);
+  });
+  connect(SearchInfoButton, &QAction::triggered, this,
+          [this] { ShowTextWindow(static_cast<int>(TTextWindowKind::SearchHelp)); });
+}
+
+QTableView* TForm1::MakeList(ViewCode view, const QString& name, QWidget* parent) {
+  auto* list = new QTableView(parent);
+  list->setObjectName(name);
+  auto* model = new TRowSourceModel(ListColumns(view), list);
+  list->setModel(model);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSortingEnabled(false);
+  list->setWordWrap(false);
+  list->setAlternatingRowColors(true);
+  list->horizontalHeader()->setSectionsMovable(false);
+  list->horizontalHeader()->setHighlightSections(false);
+  list->verticalHeader()->hide();
+  // Fixed row heights: the view never measures rows, so 100 000 rows cost what the screen shows.
+  list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list->verticalHeader()->setDefaultSectionSize(20);
+  list->setContextMenuPolicy(Qt::CustomContextMenu);
+  const std::vector<TListColumn> columns = ListColumns(view);
+  for (size_t c = 0; c < columns.size(); ++c) {
+    if (columns[c].kind == TListColumn::Kind::FlagIcon) {
+      list->horizontalHeader()->setSectionResizeMode(static_cast<int>(c), QHeaderView::Fixed);
+      list->setColumnWidth(static_cast<int>(c), 24);
+    }
+  }
+  if (view == ViewCode::PcCheats || view == ViewCode::PcWalkthrough || view == ViewCode::OwnBase) {
+    list->horizontalHeader()->setStretchLastSection(true);
+  }
+  if (view == ViewCode::OwnBase) list->setColumnWidth(0, 200);
+  if (view == ViewCode::Console) list->setColumnWidth(1, 200);
+  if (view == ViewCode::Links) {
+    list->setColumnWidth(0, 200);
+    list->setColumnWidth(2, 220);
+    list->setColumnWidth(3, 160);
+    list->setMouseTracking(true);
+    list->viewport()->installEventFilter(this);
+  }
+  list->installEventFilter(this);
+
+  PageBinding& binding = Binding(view);
+  binding.list = list;
+  binding.model = model;
+  connect(list, &QTableView::clicked, this, [this, view] { ListClick(view); });
+  connect(list, &QTableView::doubleClicked, this, [this, view] { OpenEntry(view); });
+  connect(list->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this, view] { ShowCurrentText(view); });
+  connect(list, &QWidget::customContextMenuRequested, this, [this, view, list](const QPoint& pos) {
+    QMenu* menu = view == ViewCode::Links ? LinksPopup : PopupMenu1;
+    menu->exec(list->viewport()->mapToGlobal(pos));
+  });
+  return list;
+}
+
+void TForm1::BuildPages() {
   PageControl = new QTabWidget(this);
   PageControl->setObjectName(QStringLiteral("PageControl"));
+  auto make_text = [this](const QString& name, QWidget* parent) {
+    auto* text = new QPlainTextEdit(parent);
+    text->setObjectName(name);
+    text->setReadOnly(true);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(text, &QWidget::customContextMenuRequested, this, [this, text](const QPoint& pos) {
+      TextPopup->exec(text->viewport()->mapToGlobal(pos));
+    });
+    return text;
+  };
+  // A list on the left, the detail grid (if any) above the text view on the right.
+  auto list_and_text = [&](QWidget* page, ViewCode view, const QString& list_name,
+                           const QString& text_name, QTableWidget* grid) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* splitter = new QSplitter(Qt::Horizontal, page);
+    QTableView* list = MakeList(view, list_name, splitter);
+    auto* right = new QWidget(splitter);
+    auto* right_layout = new QVBoxLayout(right);
+    right_layout->setContentsMargins(0, 0, 0, 0);
+    right_layout->setSpacing(2);
+    if (grid) {
+      grid->setParent(right);
+      right_layout->addWidget(grid);
+    }
+    QPlainTextEdit* text = make_text(text_name, right);
+    right_layout->addWidget(text);
+    splitter->addWidget(list);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({300, 620});
+    layout->addWidget(splitter);
+    Binding(view).text = text;
+    Binding(view).grid = grid;
+  };
+
   for (size_t i = 0; i < kMainPages.size(); ++i) {
     Pages[i] = new QWidget(PageControl);
     Pages[i]->setObjectName(QStringLiteral("Page%1").arg(i + 1));
     PageControl->addTab(Pages[i], QString::fromLatin1(kMainPages[i].caption));
   }
+  mGrid1 = MakeDetailGrid(QStringLiteral("mGrid1"), this);
+  mgrid2 = MakeDetailGrid(QStringLiteral("mgrid2"), this);
+  list_and_text(Pages[0], ViewCode::PcCheats, QStringLiteral("PcList"), QStringLiteral("PcText"),
+                mGrid1);
+  list_and_text(Pages[1], ViewCode::PcWalkthrough, QStringLiteral("WalkList"),
+                QStringLiteral("WalkText"), mgrid2);
+  {
+    auto* layout = new QVBoxLayout(Pages[2]);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(MakeList(ViewCode::Console, QStringLiteral("ConsoleList"), Pages[2]));
+  }
+  {
+    auto* layout = new QVBoxLayout(Pages[3]);
+    layout->setContentsMargins(2, 2, 2, 2);
+    auto* splitter = new QSplitter(Qt::Horizontal, Pages[3]);
+    SearchResults = new QTableWidget(0, 2, splitter);
+    SearchResults->setObjectName(QStringLiteral("SearchResults"));
+    SearchResults->setHorizontalHeaderLabels({"Title", "Platform"});
+    SearchResults->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    SearchResults->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SearchResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    SearchResults->verticalHeader()->hide();
+    SearchResults->horizontalHeader()->setSectionsMovable(false);
+    SearchResults->horizontalHeader()->setStretchLastSection(true);
+    SearchResults->setColumnWidth(0, 220);
+    SearchPreview = make_text(QStringLiteral("SearchPreview"), splitter);
+    splitter->addWidget(SearchResults);
+    splitter->addWidget(SearchPreview);
+    splitter->setSizes({340, 580});
+    layout->addWidget(splitter);
+  }
+  list_and_text(Pages[4], ViewCode::OwnBase, QStringLiteral("OwnList"), QStringLiteral("OwnText"),
+                nullptr);
+  {
+    auto* layout = new QVBoxLayout(Pages[5]);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->addWidget(MakeList(ViewCode::Links, QStringLiteral("LinksList"), Pages[5]));
+  }
   setCentralWidget(PageControl);
+  connect(PageControl, &QTabWidget::currentChanged, this, &TForm1::EnterPage);
+}
 
+void TForm1::BuildPopupMenus() {
+  PopupMenu1 = new QMenu(this);
+  PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+  PopupAdd = PopupMenu1->addAction(QStringLiteral("Add Cheat"));
+  PopupEdit = PopupMenu1->addAction(QStringLiteral("Edit Cheat"));
+  PopupQuickView = PopupMenu1->addAction(QStringLiteral("Quick View"));
+  PopupDelete = PopupMenu1->addAction(QStringLiteral("Delete Cheat"));
+  PopupClone = PopupMenu1->addAction(QStringLiteral("Clone Cheat"));
+  PopupFavorites = PopupMenu1->addMenu(QStringLiteral("Favorites"));
+  PopupAddFavorite = PopupFavorites->addAction(QStringLiteral("Add to Favorites"));
+  PopupRemoveFavorite = PopupFavorites->addAction(QStringLiteral("Remove from Favorites"));
+  PopupSave = PopupMenu1->addAction(QStringLiteral("Save as *.Txtfile"));
+  PopupPrint = PopupMenu1->addAction(QStringLiteral("Print Cheat"));
+  PopupMyFavorites = PopupMenu1->addAction(QStringLiteral("My Favorites"));
+  PopupGoOnline = PopupMenu1->addAction(QStringLiteral("Go Online"));
+  PopupOwnInfo = PopupMenu1->addAction(QStringLiteral("Own Info"));
+  connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PreparePopup(); });
+  connect(PopupEdit, &QAction::triggered, this, [this] { OpenEntry(CurrentView); });
+  connect(PopupQuickView, &QAction::triggered, this, &TForm1::QuickView);
+  connect(PopupOwnInfo, &QAction::triggered, this, [this] {
+    if (CurrentView == ViewCode::OwnBase) {
+      ShowTextWindow(static_cast<int>(TTextWindowKind::OwnInfo));
+    }
+  });
+
+  LinksPopup = new QMenu(this);
+  LinksPopup->setObjectName(QStringLiteral("LinksPopup"));
+  for (const char* text : {"Add Url", "Edit Url", "Delete Url", "IE Favorites", "Filter Url"}) {
+    LinksPopup->addAction(QLatin1String(text));
+  }
+  LinksGoOnline = LinksPopup->addAction(QStringLiteral("Go Online"));
+  connect(LinksGoOnline, &QAction::triggered, this, [this] {
+    const QString url = ListValue(ViewCode::Links, "url").toString();
+    if (!url.trimmed().isEmpty()) OpenInShell(url);
+  });
+
+  TextPopup = new QMenu(this);
+  TextPopup->setObjectName(QStringLiteral("TextPopup"));
+  connect(TextPopup->addAction(QStringLiteral("copy")), &QAction::triggered, this,
+          [this] { TextCommand(false); });
+  connect(TextPopup->addAction(QStringLiteral("Select all")), &QAction::triggered, this,
+          [this] { TextCommand(true); });
+  TextPopup->addAction(QStringLiteral("Save as *.txt"))->setEnabled(false);
+  TextPopup->addAction(QStringLiteral("Print text"))->setEnabled(false);
+}
+
+void TForm1::BuildMainMenu() {
+  QMenuBar* bar = menuBar();
+  auto disabled = [](QMenu* menu, const QString& text) {
+    QAction* action = menu->addAction(text);
+    action->setEnabled(false);  // its window comes with a later part of the program
+    return action;
+  };
+
+  QMenu* main = bar->addMenu(QStringLiteral("Main"));
+  ExitItem = main->addAction(QStringLiteral("Exit"));
+  connect(ExitItem, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* options = bar->addMenu(QStringLiteral("Options"));
+  for (const char* title : {"What's New ", "Filter Condition"}) {
+    QMenu* sub = options->addMenu(QLatin1String(title));
+    for (const char* page : {"PC-Cheats", "PC-Walk", "Console"}) disabled(sub, QLatin1String(page));
+  }
+
+  QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
+  HexEditorItem = tools->addAction(QStringLiteral("Hex-Editor"));
+  TetrisItem = tools->addAction(QStringLiteral("Tetris"));
+#ifdef HV_HAVE_HEXEDIT
+  connect(HexEditorItem, &QAction::triggered, this, [this] { ShowHexEditor(this); });
+#else
+  HexEditorItem->setEnabled(false);
+#endif
+#ifdef HV_HAVE_TETRIS
+  connect(TetrisItem, &QAction::triggered, this, [this] {
+    Tform99 game(this);
+    ShowModal(game);
+  });
+#else
+  TetrisItem->setEnabled(false);
+#endif
+
+  QMenu* info = bar->addMenu(QStringLiteral("Info"));
+  disabled(info, QStringLiteral("History log"));
+  QMenu* network = info->addMenu(QStringLiteral("Network"));
+  for (int i = 0; i < static_cast<int>(kNetworkSites.size()); ++i) {
+    connect(network->addAction(QString::fromUtf8(kNetworkSites[static_cast<size_t>(i)].name)),
+            &QAction::triggered, this, [this, i] {
+              TNetworkWindow window(i, this);
+              ShowModal(window);
+            });
+  }
+  disabled(info, QStringLiteral("Cheat Stats"));
+
+  QMenu* update = bar->addMenu(QStringLiteral("Update"));
+  disabled(update, QStringLiteral("Update infos"));
+
+  QMenu* office = bar->addMenu(QStringLiteral("Office"));
+  const std::pair<const char*, Thvoffice::Page> office_items[] = {
+      {"Submit a Cheat", Thvoffice::SubmitCheat},
+      {"Proposol...", Thvoffice::Proposal},
+      {"Newsletter", Thvoffice::Newsletter},
+      {"Hintvault Forum", Thvoffice::Forum}};
+  for (const auto& [text, page] : office_items) {
+    connect(office->addAction(QLatin1String(text)), &QAction::triggered, this,
+            [this, page = page] { ShowOffice(page); });
+  }
+
+  QMenu* skins = bar->addMenu(QStringLiteral("Skins"));
+  disabled(skins, QStringLiteral("More Skins"));
+  disabled(skins, QStringLiteral("Default"));
+
+  QMenu* trainers = bar->addMenu(QStringLiteral("Game Trainers"));
+  connect(trainers->addAction(QStringLiteral("Trainers")), &QAction::triggered, this,
+          [this] { ShowTextWindow(static_cast<int>(TTextWindowKind::Trainers)); });
+
+  QMenu* about = bar->addMenu(QStringLiteral("?"));
+  connect(about->addAction(QStringLiteral("Info")), &QAction::triggered, this,
+          [this] { ShowTextWindow(static_cast<int>(TTextWindowKind::Info)); });
+}
+
+void TForm1::BuildStatusBar() {
   constexpr int kPanelWidths[] = {110, 300};
   for (size_t i = 0; i < StatusPanels.size(); ++i) {
     StatusPanels[i] = new QLabel(this);
@@ -70,7 +538,6 @@ void TForm1::BuildWindow() {
       statusBar()->addWidget(StatusPanels[i], 1);
     }
   }
-  CenterOnScreen();
 }
 
 void TForm1::CenterOnScreen() {
@@ -80,6 +547,333 @@ void TForm1::CenterOnScreen() {
   frame.moveCenter(screen->availableGeometry().center());
   move(frame.topLeft());
 }
+
+// ---- Binding and reading the lists ----
+
+void TForm1::BindList(ViewCode view, std::shared_ptr<const RowSource> rows,
+                      std::shared_ptr<CatalogueTable> table) {
+  PageBinding& binding = Binding(view);
+  if (!binding.model) return;  // the search engine page has no title list
+  binding.rows = rows;
+  binding.table = std::move(table);
+  binding.model->SetSource(std::move(rows));
+  ShowCurrentText(view);
+}
+
+void TForm1::RefreshList(ViewCode view) {
+  PageBinding& binding = Binding(view);
+  if (!binding.model) return;
+  const int row = CurrentRow(view);
+  binding.model->Reset();
+  const int count = binding.model->rowCount();
+  if (row >= 0 && count > 0)
+    binding.list->setCurrentIndex(binding.model->index(std::min(row, count - 1), 0));
+  ShowCurrentText(view);
+}
+
+const TForm1::PageBinding* TForm1::FindBinding(ViewCode view) const {
+  const auto it = bindings_.find(view);
+  return it == bindings_.end() ? nullptr : &it->second;
+}
+
+QTableView* TForm1::List(ViewCode view) const {
+  const PageBinding* binding = FindBinding(view);
+  return binding ? binding->list : nullptr;
+}
+
+QPlainTextEdit* TForm1::TextView(ViewCode view) const {
+  if (view == ViewCode::SearchEngine) return SearchPreview;
+  const PageBinding* binding = FindBinding(view);
+  return binding ? binding->text : nullptr;
+}
+
+int TForm1::PageIndex(ViewCode view) const {
+  for (size_t i = 0; i < kMainPages.size(); ++i) {
+    if (kMainPages[i].view == view) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+int TForm1::CurrentRow(ViewCode view) const {
+  const PageBinding* binding = FindBinding(view);
+  if (!binding || !binding->list || !binding->rows) return -1;
+  const QModelIndex index = binding->list->currentIndex();
+  if (!index.isValid() || index.row() >= binding->rows->RowCount()) return -1;
+  return index.row();
+}
+
+QVariant TForm1::ListValue(ViewCode view, std::string_view field) const {
+  const int row = CurrentRow(view);
+  if (row < 0) return {};
+  return FindBinding(view)->rows->Value(row, field);
+}
+
+bool TForm1::HasCurrentEntry(ViewCode view) const {
+  if (CurrentRow(view) < 0) return false;
+  if (view == ViewCode::PcCheats) return ListValue(view, "ID").toInt() > 0;
+  return !ListValue(view, "titel").toString().isEmpty();
+}
+
+QString TForm1::CounterText(ViewCode view) const {
+  const char* prefix = "Cheat ";
+  if (view == ViewCode::PcWalkthrough) prefix = "Walk ";
+  if (view == ViewCode::Links) prefix = "Url  ";
+  return QLatin1String(prefix) + QString::number(CurrentRow(view) + 1) + QStringLiteral(" / ") +
+         QString::number(FindBinding(view)->rows->RowCount());
+}
+
+void TForm1::ClearPanels() {
+  for (QLabel* panel : StatusPanels) panel->clear();
+}
+
+void TForm1::ShowCurrentText(ViewCode view) {
+  const PageBinding* binding = FindBinding(view);
+  if (!binding || !binding->text) return;
+  binding->text->setPlainText(ListValue(view, "Text").toString());
+}
+
+// ---- Pages, selection and commands ----
+
+void TForm1::EnterPage(int index) {
+  if (index < 0 || index >= static_cast<int>(kMainPages.size())) return;
+  const ViewCode view = kMainPages[static_cast<size_t>(index)].view;
+  ClearPanels();
+  CurrentView = view;
+  if (view != ViewCode::SearchEngine) TitleSearchBox->clear();
+
+  const TPageTools& tools = PageToolsFor(view);
+  TitleSearchBoxAction->setVisible(tools.title_search);
+  TitleSearchButton->setVisible(tools.title_search);
+  for (QAction* a :
+       {FullTextSearchBoxAction, FullTextSearchButton, StopSearchButton, SearchInfoButton}) {
+    a->setVisible(tools.full_text);
+  }
+  for (QAction* a : {AddButton, EditButton, DeleteButton})
+    a->setVisible(tools.tool_captions.has_value());
+  if (tools.tool_captions) {
+    AddButton->setText(QLatin1String(tools.tool_captions->add));
+    EditButton->setText(QLatin1String(tools.tool_captions->edit));
+    DeleteButton->setText(QLatin1String(tools.tool_captions->del));
+  }
+  TakeDataButton->setVisible(tools.take_data);
+  NewsButton->setVisible(tools.news);
+  FilterButton->setVisible(tools.filter);
+  if (tools.popup_captions) {
+    PopupAdd->setText(QLatin1String(tools.popup_captions->add));
+    PopupEdit->setText(QLatin1String(tools.popup_captions->edit));
+    PopupDelete->setText(QLatin1String(tools.popup_captions->del));
+    PopupPrint->setText(QLatin1String(tools.popup_captions->print));
+  }
+  if (tools.clone_shown) {
+    PopupClone->setVisible(*tools.clone_shown);
+    if (*tools.clone_shown) PopupClone->setText(QStringLiteral("Clone Own Cheat"));
+  }
+  if (tools.go_online_shown) PopupGoOnline->setVisible(*tools.go_online_shown);
+  if (tools.own_info_shown) PopupOwnInfo->setVisible(*tools.own_info_shown);
+
+  ProgressBarAction->setVisible(false);
+  ClearButton->setVisible(true);
+  ClearButton->setEnabled(true);
+  MyFavoritesButton->setVisible(true);
+  MyFavoritesButton->setEnabled(true);
+}
+
+void TForm1::ListClick(ViewCode view) {
+  if (!HasCurrentEntry(view)) {
+    if (view == ViewCode::PcCheats) ClearPanels();
+    return;
+  }
+  PageBinding& binding = Binding(view);
+  const QString title = ListValue(view, "titel").toString();
+  const int id = ListValue(view, "ID").toInt();
+  bool located = false;
+  if (view != ViewCode::OwnBase && binding.table) located = binding.table->Locate(id);
+
+  StatusPanels[0]->setText(CounterText(view));
+  StatusPanels[1]->setText(title);
+  switch (view) {
+    case ViewCode::PcCheats:
+    case ViewCode::PcWalkthrough: {
+      StatusPanels[2]->setText(view == ViewCode::PcCheats
+                                   ? QStringLiteral("Platform: PC")
+                                   : QStringLiteral("Platform: PC-Walkthrough"));
+      if (located) {
+        CatalogueTable* table = binding.table.get();
+        SetDetailGridValues(binding.grid, DetailGridValues([table](std::string_view f) {
+                              return table->FieldValue(f);
+                            }));
+      } else {
+        ClearDetailGridValues(binding.grid);  // no such row in the table: show nothing stale
+      }
+      break;
+    }
+    case ViewCode::Console:
+    case ViewCode::OwnBase:
+      StatusPanels[2]->setText(QStringLiteral("Platform: ") + ListValue(view, "System").toString());
+      break;
+    case ViewCode::Links:
+      StatusPanels[2]->setText(QStringLiteral("pageurl: ") + ListValue(view, "url").toString());
+      break;
+    case ViewCode::SearchEngine:
+      break;
+  }
+}
+
+void TForm1::ListKeyMove(ViewCode view) {
+  const int row = CurrentRow(view);
+  if (row < 0) return;
+  const PageBinding& binding = Binding(view);
+  StatusPanels[0]->setText(CounterText(view));
+  StatusPanels[1]->setText(ListValue(view, "titel").toString());
+  switch (view) {
+    case ViewCode::PcCheats:
+    case ViewCode::PcWalkthrough: {
+      const RowSource* rows = binding.rows.get();
+      SetDetailGridValues(binding.grid, DetailGridValues([rows, row](std::string_view f) {
+                            return rows->Value(row, f);
+                          }));
+      break;  // panel 2 keeps its text
+    }
+    case ViewCode::Console:
+    case ViewCode::OwnBase:
+      StatusPanels[2]->setText(QStringLiteral("Platform: ") + ListValue(view, "System").toString());
+      break;
+    case ViewCode::Links:
+      StatusPanels[2]->setText(QStringLiteral("pageurl: ") + ListValue(view, "url").toString());
+      break;
+    case ViewCode::SearchEngine:
+      break;
+  }
+}
+
+void TForm1::OpenEntry(ViewCode view) {
+  if (view == ViewCode::SearchEngine) return;
+  if (ListValue(view, "titel").toString().isEmpty()) return;
+  const int id = ListValue(view, "ID").toInt();
+  PageBinding& binding = Binding(view);
+  if (binding.table && !binding.table->Locate(id)) return;
+  if (OpenEditor) OpenEditor(view, id);
+}
+
+bool TForm1::PreparePopup() {
+  const ViewCode view = CurrentView;
+  PopupAddFavorite->setEnabled(true);
+  PopupRemoveFavorite->setEnabled(true);
+  bool has_row = IsCataloguePage(view) && CurrentRow(view) >= 0;
+  bool located = false;
+  if (has_row) {
+    PageBinding& binding = Binding(view);
+    located = binding.table && binding.table->Locate(ListValue(view, "ID").toInt());
+    if (located && binding.table->FieldValue("favorit").toInt() != 0) {
+      PopupAddFavorite->setEnabled(false);
+    } else {
+      PopupRemoveFavorite->setEnabled(false);
+    }
+  }
+  if (!located) {
+    // Nothing to act on: neither favourites command applies.
+    PopupAddFavorite->setEnabled(false);
+    PopupRemoveFavorite->setEnabled(false);
+  }
+  PopupGoOnline->setEnabled(has_row && ListValue(view, "flag").toInt() != 0);
+  return has_row;
+}
+
+void TForm1::QuickView() {
+  switch (CurrentView) {
+    case ViewCode::PcCheats:
+      QuickViewSource = 1;
+      break;
+    case ViewCode::PcWalkthrough:
+      QuickViewSource = 2;
+      break;
+    case ViewCode::Console:
+      QuickViewSource = 3;
+      break;
+    case ViewCode::OwnBase:
+      QuickViewSource = 4;
+      break;
+    default:
+      break;
+  }
+  constexpr ViewCode kSourcePages[] = {ViewCode::PcCheats, ViewCode::PcWalkthrough,
+                                       ViewCode::Console, ViewCode::OwnBase};
+  const ViewCode source_page = kSourcePages[QuickViewSource - 1];
+  if (!HasCurrentEntry(source_page)) return;
+  PageBinding& binding = Binding(source_page);
+  if (!binding.table || !binding.table->Locate(ListValue(source_page, "ID").toInt())) return;
+  Tcheatgros window(QuickViewSource, binding.table->FieldValue("Titel").toString(),
+                    binding.table->FieldValue("Text").toString(), this);
+  ShowModal(window);
+}
+
+void TForm1::TextCommand(bool select_all) {
+  if (CurrentView == ViewCode::Console || CurrentView == ViewCode::Links) return;
+  QPlainTextEdit* text = TextView(CurrentView);
+  if (!text) return;
+  if (select_all) {
+    text->selectAll();
+  } else {
+    text->copy();
+  }
+}
+
+void TForm1::ShowTextWindow(int kind) {
+  std::unique_ptr<TTextWindow> window = MakeTextWindow(static_cast<TTextWindowKind>(kind), this);
+  if (window) ShowModal(*window);
+}
+
+void TForm1::ShowOffice(int page) {
+  Thvoffice office(static_cast<Thvoffice::Page>(page), this);
+  ShowModal(office);
+}
+
+void TForm1::PreviewKey(QObject* receiver, QKeyEvent* event) {
+  // Each key press counts once, at its first receiver: the focus widget, or this window when
+  // nothing has the focus.
+  if (!receiver->isWidgetType()) return;
+  auto* widget = static_cast<QWidget*>(receiver);
+  QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+  if (widget != first || widget->window() != this) return;
+  if (game_shortcut_.KeyPress(event->key(), event->modifiers().testFlag(Qt::ControlModifier))) {
+#ifdef HV_HAVE_TETRIS
+    Tform99 game(this);
+    ShowModal(game);
+#endif
+  }
+}
+
+void TForm1::ShowModal(QDialog& dialog) {
+  if (ExecModal) ExecModal(dialog);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::MouseMove &&
+      type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) {
+    return QMainWindow::eventFilter(watched, event);
+  }
+  for (auto& [view, binding] : bindings_) {
+    if (!binding.list) continue;
+    if (watched == binding.list && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      if (type == QEvent::KeyPress && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        OpenEntry(view);
+        return true;
+      }
+      ListKeyMove(view);
+      break;
+    }
+    if (view == ViewCode::Links && watched == binding.list->viewport() &&
+        type != QEvent::KeyPress && type != QEvent::KeyRelease) {
+      ListKeyMove(view);
+      break;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Logs ----
 
 void TForm1::RestoreLogs() {
   const QDateTime now = QDateTime::currentDateTime();

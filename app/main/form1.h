@@ -4,9 +4,19 @@
 // usage log and the search history; destroying it writes both back beside the executable and
 // closes the tables. It owns the catalogue for the life of the process.
 //
-// Layout: caption "  HintVault-DataBase 2016", 935 x 705, centred; a tool bar with the title
-// and full-text search boxes, the page control with the six catalogue pages, and a status bar
-// of three panels (110 and 300 pixels wide, the third taking the rest).
+// Layout: caption "  HintVault-DataBase 2016", 935 x 705, centred; from top to bottom the
+// main menu, a banner of two pictures (53 pixels high), the tool bar, the page control with
+// the six catalogue pages and a status bar of three panels (110 and 300 pixels wide, the third
+// taking the rest).
+//
+// Lists and data: each title list is a QTableView over a TRowSourceModel that reads the
+// page's RowSource; the page's CatalogueTable is what clicks, the pop-up menu and the
+// commands locate (see row_source.h). BindList() connects a page to its two; until the
+// catalogue's datasets are bound the lists are empty. Later windows follow the same pattern:
+// read rows through a RowSource, change or open entries through a located CatalogueTable.
+//
+// Testing: every modal window this window opens goes through ExecModal, which tests replace
+// to see the window instead of waiting on it.
 #pragma once
 
 #include <QComboBox>
@@ -17,12 +27,27 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <array>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "app/catalogue_opener.h"
+#include "app/main/game_shortcut.h"
+#include "app/main/row_source.h"
 #include "app/view_code.h"
 
+class QAction;
+class QDialog;
+class QKeyEvent;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QTableView;
+class QTableWidget;
+
 namespace hv {
+
+class TRowSourceModel;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -45,8 +70,21 @@ class TForm1 : public QMainWindow {
   // Places the window in the middle of its screen.
   void CenterOnScreen();
 
+  // Shows `rows` in the title list of `view` (not the search engine page) and makes `table`
+  // its catalogue table. Either may be null. The window shares both with their owner.
+  void BindList(ViewCode view, std::shared_ptr<const RowSource> rows,
+                std::shared_ptr<CatalogueTable> table);
+  // Repaints the list of `view` after its rows changed; the current row is kept where possible.
+  void RefreshList(ViewCode view);
+
+  QTableView* List(ViewCode view) const;
+  QPlainTextEdit* TextView(ViewCode view) const;  // null on the console and links pages
+  int PageIndex(ViewCode view) const;
+
   // Page model.
   ViewCode CurrentView = ViewCode::PcCheats;
+  int QuickViewSource = 1;  // 1 PC cheats, 2 walkthroughs, 3 console, 4 own base
+  QString PrintBuffer;      // text assembled for printing
 
   // Start of this run, kept for the usage log.
   double RunStartTime = 0;  // time of day as a fraction of a day
@@ -54,21 +92,123 @@ class TForm1 : public QMainWindow {
   QString szeit;            // start time as text
   QStringList logbuch;      // lines of the usage log
 
+  // Shows a modal window; replaced in tests.
+  std::function<void(QDialog&)> ExecModal;
+  // Opens the editor of a page on an entry (the catalogue row is located); until the editors
+  // exist it is empty and opening an entry only locates the row.
+  std::function<void(ViewCode, int id)> OpenEditor;
+
   // Controls.
+  QToolBar* Banner;
   QToolBar* ToolBar1;
+  QAction* ClearButton;
   QLineEdit* TitleSearchBox;
+  QAction* TitleSearchBoxAction;
   QComboBox* FullTextSearchBox;  // its item list is the search history, newest first
+  QAction* FullTextSearchBoxAction;
+  QAction* TitleSearchButton;
+  QAction* AddButton;
+  QAction* EditButton;
+  QAction* DeleteButton;
+  QAction* TakeDataButton;
+  QAction* NewsButton;
+  QAction* FilterButton;
+  QAction* FullTextSearchButton;
+  QAction* StopSearchButton;
+  QAction* SearchInfoButton;
+  QAction* MyFavoritesButton;
+  QProgressBar* ProgressBar1;
+  QAction* ProgressBarAction;
+
   QTabWidget* PageControl;
   std::array<QWidget*, 6> Pages{};  // in tab order
   std::array<QLabel*, 3> StatusPanels{};
+  QTableWidget* mGrid1;  // PC cheats detail grid
+  QTableWidget* mgrid2;  // walkthrough detail grid
+  QTableWidget* SearchResults;
+  QPlainTextEdit* SearchPreview;
+
+  // Pop-up menu of the catalogue lists.
+  QMenu* PopupMenu1;
+  QAction* PopupAdd;
+  QAction* PopupEdit;
+  QAction* PopupQuickView;
+  QAction* PopupDelete;
+  QAction* PopupClone;
+  QMenu* PopupFavorites;
+  QAction* PopupAddFavorite;
+  QAction* PopupRemoveFavorite;
+  QAction* PopupSave;
+  QAction* PopupPrint;
+  QAction* PopupMyFavorites;
+  QAction* PopupGoOnline;
+  QAction* PopupOwnInfo;
+  // Pop-up menus of the links list and of the text views.
+  QMenu* LinksPopup;
+  QAction* LinksGoOnline;
+  QMenu* TextPopup;
+
+  // Main menu items the window acts on.
+  QAction* ExitItem;
+  QAction* HexEditorItem;
+  QAction* TetrisItem;
+
+  // Entering a page: clears the panels, sets CurrentView, empties the title search box and
+  // sets the tool bar and pop-up menu for the page.
+  void EnterPage(int index);
+  // A click on a cell of a list.
+  void ListClick(ViewCode view);
+  // Key down / key up in a list (and mouse moves over the links list).
+  void ListKeyMove(ViewCode view);
+  // Double-click, Enter or the edit command.
+  void OpenEntry(ViewCode view);
+  // Runs as the catalogue pop-up menu opens: locates the table row, enables "Go Online" and
+  // the "Favorites" submenu. False when the list has no current row.
+  bool PreparePopup();
+  // "Quick View" of the pop-up menu.
+  void QuickView();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  struct PageBinding {
+    QTableView* list = nullptr;
+    TRowSourceModel* model = nullptr;
+    std::shared_ptr<const RowSource> rows;
+    std::shared_ptr<CatalogueTable> table;
+    QPlainTextEdit* text = nullptr;
+    QTableWidget* grid = nullptr;
+  };
+
   void BuildWindow();
+  void BuildBanner();
+  void BuildToolBar();
+  void BuildPages();
+  void BuildPopupMenus();
+  void BuildMainMenu();
+  void BuildStatusBar();
+  QTableView* MakeList(ViewCode view, const QString& name, QWidget* parent);
   void RestoreLogs();
   void SaveLogs() noexcept;
+
+  PageBinding& Binding(ViewCode view) { return bindings_[view]; }
+  const PageBinding* FindBinding(ViewCode view) const;
+  int CurrentRow(ViewCode view) const;  // -1 when the list has no current row
+  QVariant ListValue(ViewCode view, std::string_view field) const;
+  bool HasCurrentEntry(ViewCode view) const;
+  QString CounterText(ViewCode view) const;
+  void ClearPanels();
+  void ShowCurrentText(ViewCode view);
+  void TextCommand(bool select_all);
+  void ShowTextWindow(int kind);
+  void ShowOffice(int page);
+  void ShowModal(QDialog& dialog);
+  void PreviewKey(QObject* receiver, QKeyEvent* event);
+
+  class TKeyPreview;
+  std::unique_ptr<TKeyPreview> key_preview_;
 
   std::unique_ptr<CatalogueOpener> catalogue_;
   QString exe_dir_;
@@ -76,6 +216,8 @@ class TForm1 : public QMainWindow {
   // False when cheatlog.txt existed but could not be read: the file is then left alone at
   // shutdown instead of being replaced by this run's single line.
   bool usage_log_loaded_ = true;
+  std::map<ViewCode, PageBinding> bindings_;
+  TGameShortcut game_shortcut_;
 };
 
 // Tab captions of the pages and their views, in tab order.
