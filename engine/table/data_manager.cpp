@@ -616,9 +616,17 @@ bool TEasyDataManager::FlushIfDue() {
   return true;
 }
 
+bool TEasyDataManager::TryLock() {
+  if (!mutex_.try_lock()) return false;
+  ++lock_depth_;
+  return true;
+}
+
 bool TEasyDataManager::FlushIfDueToDisk() {
-  TDataManagerLock lock(*this);
-  if (!HasPendingChanges()) return false;
+  // A manager busy on another thread is left alone: its own change ends with a flush-if-due.
+  if (!TryLock()) return false;
+  std::lock_guard<TEasyDataManager> lock(*this, std::adopt_lock);
+  if (!opened_ || read_only_ || !HasPendingChanges()) return false;
   // A timer flush is independent of the auto-flush switch of a running batch only in that
   // it waits for the batch: nothing is written while auto-flush is off.
   if (!FlushIfDue()) return false;
@@ -1089,7 +1097,6 @@ size_t FlushDueDataManagers() {
   std::lock_guard guard(ListLock());
   size_t flushed = 0;
   for (const auto& m : ManagerList()) {
-    if (!m->Opened() || m->ReadOnly()) continue;
     try {
       if (m->FlushIfDueToDisk()) ++flushed;
     } catch (const std::exception& e) {

@@ -149,6 +149,11 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   // ---- the re-entrant lock
   void Lock();
   void Unlock();
+  // Takes the lock when no other thread holds it.
+  bool TryLock();
+  // BasicLockable, for std::lock_guard.
+  void lock() { Lock(); }
+  void unlock() { Unlock(); }
   int LockDepth() const { return lock_depth_; }
 
   // ---- datasets
@@ -183,7 +188,8 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   // nothing to the log (the deletion of the last record) is due after 1000 ms as well.
   // True when it flushed.
   bool FlushIfDue();
-  // FlushIfDue and then the files' own flushes, when anything was due.
+  // FlushIfDue and then the files' own flushes, when anything was due; does nothing while
+  // another thread holds the manager's lock.
   bool FlushIfDueToDisk();
   bool AutoFlush() const { return auto_flush_; }
   // Multi-record operations switch auto-flush off; switching it on runs a flush-if-due.

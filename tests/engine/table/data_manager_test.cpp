@@ -2,8 +2,12 @@
 // write-behind log and its flushing, encryption, opening results and the stores.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <thread>
 
 #include "data_manager_fixture.h"
 #include "engine/container/page_file.h"
@@ -514,6 +518,48 @@ TEST_F(DataManagerTest, OldTablesAreConvertedWhenOpened) {
     CloseAll();
     EXPECT_EQ(DiskFileSize("alt.dat"), expected_size);
   }
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+// Two datasets on two threads share one table while a timer thread flushes due tables:
+// every record arrives exactly once.
+TEST_F(FlushTest, ConcurrentWritersAndTimerFlushesLoseNothing) {
+  Create("t");
+  ASSERT_EQ(Open("t"), 0);
+  ASSERT_EQ(Open("t"), 0);
+  ASSERT_EQ(open_[0].first, open_[1].first);
+  TEasyDataManager& m = *manager_;
+  std::atomic<bool> done{false};
+  std::thread timer([&] {
+    while (!done) {
+      FlushDueDataManagers();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  auto writer = [&](int32_t first) {
+    for (int32_t i = 0; i < 300; ++i) {
+      TDataManagerLock lock(m);
+      m.AddRecord(SampleRecord(m, first + i, "w", i), 0);
+    }
+  };
+  std::thread a(writer, 1), b(writer, 1001);
+  a.join();
+  b.join();
+  done = true;
+  timer.join();
+  CloseAll();
+  ASSERT_EQ(Open("t"), 0);
+  ASSERT_EQ(manager_->RecordCount(), 600);
+  std::set<int32_t> ids;
+  for (const SampleRow& row : AllRows(*manager_)) ids.insert(row.id);
+  EXPECT_EQ(ids.size(), 600u);
+  EXPECT_EQ(*ids.rbegin(), 1300);
+  EXPECT_EQ(manager_->Header().LastAutoInc, 1300);
 }
 
 }  // namespace
