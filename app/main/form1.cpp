@@ -121,7 +121,7 @@ QPixmap BannerPicture(int width, bool left) {
     font.setItalic(true);
     painter.setFont(font);
     painter.setPen(QColor(200, 215, 240));
-    painter.drawText(pixmap.rect().adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignRight,
+    painter.drawText(pixmap.rect().adjusted(24, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
                      QStringLiteral("Cheats  -  Walkthroughs  -  Hints   2016"));
   }
   return pixmap;

@@ -467,6 +467,21 @@ class Form1Test : public QObject {
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Body of Alpha"));
   }
 
+  // With HV_SHOT_DIR set, saves a picture of every page with a row selected (for looking at
+  // the layout; nothing is compared).
+  void picturesOfEveryPage() {
+    const QString out = qEnvironmentVariable("HV_SHOT_DIR");
+    if (out.isEmpty()) QSKIP("HV_SHOT_DIR not set");
+    Fixture f;
+    for (size_t i = 0; i < kMainPages.size(); ++i) {
+      const ViewCode view = kMainPages[i].view;
+      f.Enter(view);
+      if (f.List(view)) f.Click(view, 0);
+      QTest::qWait(50);
+      QVERIFY(f.form->grab().save(out + QStringLiteral("/page%1.png").arg(i + 1)));
+    }
+  }
+
   void mainMenu() {
     Fixture f;
     QStringList menus;
