@@ -41,8 +41,10 @@
 //
 // ---- Leaving edit and insert state (CheckBrowseMode) ----
 // Every navigation call (First, Next, Prior, Last, MoveBy, SetRecNo, GotoBookmark,
-// GotoKey), Insert, Append, Delete and Refresh first calls CheckBrowseMode(): a modified
-// record is posted, an unmodified one dropped. Locate is the exception: it changes no
+// GotoKey), Insert, Append, Delete and Refresh first calls CheckBrowseMode(): the data
+// links hear CheckBrowseMode (so detail datasets store their pending rows first), then a
+// modified record is posted, an unmodified one dropped. Post and Cancel also let the
+// links' CheckBrowseMode run before BeforePost / BeforeCancel. Locate is the exception: it changes no
 // state — in edit state it re-reads the edit buffer from the located record and the
 // following field writes and Post apply to that record (in insert state the pending new
 // record is first posted or dropped). Close drops pending changes.
