@@ -569,9 +569,12 @@ int32_t TIndexList::RecordInserted(int32_t current_index) {
       pos = HalvingSearch(index, key, -1, false);
       index.array.insert(index.array.begin() + pos, phys);
     } else {
-      // Sorted from the records, which already hold the new one.
-      index.built = false;
-      BuildIndex(i);
+      // Sorted from the records, which already hold the new one (unless that has just
+      // happened while bringing every index up to date).
+      if (!index.built || index.array.size() != static_cast<size_t>(records)) {
+        index.built = false;
+        BuildIndex(i);
+      }
       pos = i == current_index ? RecordPosition(i, phys) : -1;
     }
     if (i == current_index) result = pos;

@@ -203,5 +203,29 @@ TEST_F(IndexMaintenanceTest, BurstsOnSmallTablesUnbuildTheOtherIndexes) {
   EXPECT_TRUE(list.IsBuilt(0));
 }
 
+TEST_F(IndexMaintenanceTest, IndexesLeftUnbuiltAreSortedOnceTheTableGrows) {
+  list.CreateAutomaticIndexes(true);
+  list.AddIndex("NumDescId", "Nummer;ID", "", "Nummer", 0);
+  const int32_t current = list.FindIndex("@Titel");
+  std::mt19937 rng(99);
+  for (int i = 0; i < 101; ++i) list.MaintainIndexesNow();
+  // Up to 10 records before the change, bursts only keep the current index.
+  for (int i = 0; i < 11; ++i) table.Insert(list, current, RandomRecord(rng));
+  EXPECT_FALSE(list.IsBuilt(0));
+  // With more than 10 records every index is sorted first, then all are kept.
+  for (int i = 0; i < 5; ++i) {
+    const int64_t reads = table.key_reads;
+    const int32_t pos = table.Insert(list, current, RandomRecord(rng));
+    EXPECT_EQ(list.Array(current).at(static_cast<size_t>(pos)),
+              static_cast<int32_t>(table.records.size() - 1));
+    for (int32_t k = 0; k < list.Count(); ++k) EXPECT_TRUE(list.IsBuilt(k));
+    if (i == 0) {
+      // Each unbuilt index sorted once: one key read per record and index, plus searches.
+      EXPECT_LT(table.key_reads - reads, 12 * list.Count() + 20) << table.key_reads - reads;
+    }
+  }
+  CheckAgainstModel("after growing");
+}
+
 }  // namespace
 }  // namespace hv
