@@ -576,3 +576,64 @@ TEST_F(DatasetTest, BlobFileRoundTrip) {
 
 }  // namespace
 }  // namespace hv
+
+namespace hv {
+namespace {
+
+// A minimal storage on the hooks: fixed rows whose BLOB values are loaded only on demand.
+class TLazyBlobDataset : public TDataSet {
+ public:
+  TLazyBlobDataset() : TDataSet("lazy") {}
+  ~TLazyBlobDataset() override { Close(); }
+  int loads = 0;
+
+ protected:
+  void InternalOpen() override {
+    FieldDefs().Clear();
+    FieldDefs().Add("ID", kFtInteger);
+    FieldDefs().Add("Data", kFtBlob);
+  }
+  void InternalClose() override {}
+  int InternalRecordCount() override { return 3; }
+  int32_t InternalBookmarkAt(int pos) override { return pos + 100; }
+  int InternalPositionOf(int32_t bookmark) override {
+    return bookmark >= 100 && bookmark < 103 ? bookmark - 100 : -1;
+  }
+  void InternalFetch(int pos, TRecordBuffer& buf) override {
+    buf.values[0].SetInteger(pos + 100);
+    buf.blob_deferred[1] = 1;
+    buf.bookmark = pos + 100;
+  }
+  TETblValue InternalLoadBlob(const TRecordBuffer& buf, int) override {
+    ++loads;
+    TETblValue value;
+    std::vector<uint8_t> bytes(static_cast<size_t>(*buf.bookmark - 99), 0xAB);
+    value.SetRaw(kFtBlob, bytes);
+    return value;
+  }
+  int InternalPost(TRecordBuffer&, bool) override { throw std::runtime_error("read only"); }
+  void InternalDelete(int) override {}
+};
+
+TEST(DatasetHooksTest, DeferredBlobsLoadOnDemandOnly) {
+  TLazyBlobDataset ds;
+  ds.Open();
+  for (ds.First(); !ds.Eof(); ds.Next()) {
+  }
+  EXPECT_EQ(ds.loads, 0);
+  EXPECT_EQ(ds.FieldByName("Data").AsBytes().size(), 3u);
+  EXPECT_EQ(ds.FieldByName("Data").AsBytes().size(), 3u);
+  EXPECT_EQ(ds.loads, 1);  // cached in the record buffer
+  std::vector<TETblValue> row;
+  ds.GetRowValues(0, row);
+  EXPECT_EQ(row[1].Size(), 1);
+  EXPECT_EQ(ds.ReadRow(1, 1).Size(), 2);
+  EXPECT_EQ(ds.RecNo(), 3);
+  EXPECT_TRUE(ds.Locate("ID", 101));
+  auto in = ds.CreateBlobStream(ds.FieldByName("Data"), TBlobStreamMode::bmRead);
+  EXPECT_EQ(in->Size(), 2);
+  EXPECT_EQ(ds.GetBookmark(), TBookmark(101));
+}
+
+}  // namespace
+}  // namespace hv
