@@ -3,6 +3,7 @@
 #include <cryptopp/aes.h>
 #include <cryptopp/ripemd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace hv {
@@ -44,14 +45,16 @@ TRijndaelCipher& TRijndaelCipher::operator=(const TRijndaelCipher& other) {
 }
 
 void TRijndaelCipher::EncryptBuffer(std::span<uint8_t> data) const {
+  // Each block depends on the one before, so blocks go through one at a time; the XOR with
+  // the feedback is done by the block cipher call itself.
   std::array<uint8_t, kBlock> feedback = impl_->initial_vector;
   std::array<uint8_t, kBlock> block;
   size_t offset = 0;
   for (; offset + kBlock <= data.size(); offset += kBlock) {
     uint8_t* p = data.data() + offset;
-    XorBlock(block.data(), p, feedback.data());
-    impl_->encryption.ProcessBlock(block.data(), p);  // C = E(P ^ F)
-    XorBlock(feedback.data(), p, feedback.data());    // F = C ^ F
+    impl_->encryption.AdvancedProcessBlocks(p, feedback.data(), p, kBlock,
+                                            CryptoPP::BlockTransformation::BT_XorInput);
+    XorBlock(feedback.data(), p, feedback.data());  // F = C ^ F
   }
   if (offset < data.size()) {
     impl_->encryption.ProcessBlock(feedback.data(), block.data());
@@ -60,20 +63,27 @@ void TRijndaelCipher::EncryptBuffer(std::span<uint8_t> data) const {
 }
 
 void TRijndaelCipher::DecryptBuffer(std::span<uint8_t> data) const {
+  // The feedback of block i is V ^ C0 ^ ... ^ C(i-1): it depends on cipher text only, so whole
+  // groups of blocks are decrypted in one call and the feedback applied afterwards from a copy
+  // of the group's cipher text.
+  constexpr size_t kGroup = 32 * kBlock;
   std::array<uint8_t, kBlock> feedback = impl_->initial_vector;
-  std::array<uint8_t, kBlock> cipher_block;
-  std::array<uint8_t, kBlock> block;
-  size_t offset = 0;
-  for (; offset + kBlock <= data.size(); offset += kBlock) {
+  std::array<uint8_t, kGroup> cipher_text;
+  const size_t whole = data.size() - data.size() % kBlock;
+  for (size_t offset = 0; offset < whole; offset += kGroup) {
+    const size_t n = std::min(kGroup, whole - offset);
     uint8_t* c = data.data() + offset;
-    std::memcpy(cipher_block.data(), c, kBlock);
-    impl_->decryption.ProcessBlock(cipher_block.data(), block.data());
-    XorBlock(c, block.data(), feedback.data());                       // P = D(C) ^ F
-    XorBlock(feedback.data(), cipher_block.data(), feedback.data());  // F = C ^ F
+    std::memcpy(cipher_text.data(), c, n);
+    impl_->decryption.AdvancedProcessBlocks(c, nullptr, c, n, 0);
+    for (size_t i = 0; i < n; i += kBlock) {
+      XorBlock(c + i, c + i, feedback.data());                             // P = D(C) ^ F
+      XorBlock(feedback.data(), cipher_text.data() + i, feedback.data());  // F = C ^ F
+    }
   }
-  if (offset < data.size()) {
+  if (whole < data.size()) {
+    std::array<uint8_t, kBlock> block;
     impl_->encryption.ProcessBlock(feedback.data(), block.data());
-    for (size_t i = 0; offset + i < data.size(); ++i) data[offset + i] ^= block[i];
+    for (size_t i = 0; whole + i < data.size(); ++i) data[whole + i] ^= block[i];
   }
 }
 
