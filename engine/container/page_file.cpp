@@ -115,9 +115,23 @@ std::optional<TESFSHeader> TESFSHeader::Decode(std::span<const uint8_t, kContain
 
 uint32_t ComputeChecksum(uint8_t checksum_type, std::span<const uint8_t> data) {
   if (checksum_type == 0) {
-    uint32_t sum = 0;
     const size_t words = data.size() / 4;
-    for (size_t i = 0; i < words; ++i) sum ^= GetU32(&data[i * 4]);
+    if constexpr (std::endian::native != std::endian::little) {
+      uint32_t sum = 0;
+      for (size_t i = 0; i < words; ++i) sum ^= GetU32(&data[i * 4]);
+      return sum;
+    }
+    // On a little-endian machine the XOR of 64-bit words folds into the XOR of their
+    // 32-bit halves; the loop vectorises.
+    const size_t pairs = words / 2;
+    uint64_t wide = 0;
+    for (size_t i = 0; i < pairs; ++i) {
+      uint64_t word;
+      std::memcpy(&word, &data[i * 8], 8);
+      wide ^= word;
+    }
+    uint32_t sum = static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
+    if (words % 2 != 0) sum ^= GetU32(&data[pairs * 8]);
     return sum;
   }
   if (checksum_type == 1) return Crc16Arc(data);
@@ -243,7 +257,12 @@ bool TPageFileManager::ReadPage(int32_t page_no, TPageHeader& header, std::span<
   }
   const auto bytes = data.first(static_cast<size_t>(length));
   std::memcpy(bytes.data(), io_buffer_.data() + kPageHeaderSize, bytes.size());
-  if (!VerifyChecksum(header.ChecksumType, bytes, header.DataChecksum)) {
+  return CheckPageData(header, bytes, key);
+}
+
+bool TPageFileManager::CheckPageData(const TPageHeader& header, std::span<uint8_t> data,
+                                     const TRijndaelCipher* key) {
+  if (!VerifyChecksum(header.ChecksumType, data, header.DataChecksum)) {
     last_error_ = kErrChecksum;
     return false;
   }
@@ -253,8 +272,53 @@ bool TPageFileManager::ReadPage(int32_t page_no, TPageHeader& header, std::span<
     last_error_ = kErrDecrypt;
     return false;
   }
-  cipher->DecryptBuffer(bytes);
+  cipher->DecryptBuffer(data);
   return true;
+}
+
+bool TPageFileManager::SealPageData(TPageHeader& header, std::span<uint8_t> data,
+                                    const TRijndaelCipher* key) {
+  if (header.EncryptionType == 1) {
+    const TRijndaelCipher* cipher = key != nullptr ? key : container_key_.get();
+    if (cipher == nullptr) {
+      last_error_ = kErrEncrypt;
+      return false;
+    }
+    cipher->EncryptBuffer(data);
+  } else if (header.EncryptionType != 0) {
+    throw std::runtime_error("TPageFileManager.EncodeBuffer - Unknown encryption type");
+  }
+  header.DataChecksum = ComputeChecksum(header.ChecksumType, data);
+  return true;
+}
+
+bool TPageFileManager::ReadPageRun(int32_t first_page, std::span<uint8_t> raw) {
+  last_error_ = 0;
+  int64_t got = 0;
+  try {
+    if (first_page >= 0) {
+      file_->Seek(0, static_cast<int64_t>(first_page) * PageSize());
+      got = file_->Read(raw);
+    }
+  } catch (const std::runtime_error&) {  // position beyond the end of the stream
+    got = 0;
+  }
+  if (got == static_cast<int64_t>(raw.size())) return true;
+  last_error_ = got < kPageHeaderSize ? kErrHeaderReadShort : kErrDataReadShort;
+  return false;
+}
+
+bool TPageFileManager::WritePageRun(int32_t first_page, std::span<const uint8_t> raw) {
+  last_error_ = 0;
+  if (first_page < 0) {
+    last_error_ = kErrHeaderWriteShort;
+    return false;
+  }
+  file_->Seek(0, static_cast<int64_t>(first_page) * PageSize());
+  const int64_t put = file_->Write(raw);
+  if (put == static_cast<int64_t>(raw.size())) return true;
+  last_error_ = put < kPageHeaderSize ? kErrHeaderWriteShort : kErrDataWriteShort;
+  return false;
 }
 
 bool TPageFileManager::WritePage(int32_t page_no, TPageHeader& header, std::span<uint8_t> data,
@@ -271,17 +335,7 @@ bool TPageFileManager::WritePage(int32_t page_no, TPageHeader& header, std::span
       throw std::out_of_range("TPageFileManager.WritePage - data buffer too small.");
     }
     bytes = data.first(static_cast<size_t>(length));
-    if (header.EncryptionType == 1) {
-      const TRijndaelCipher* cipher = key != nullptr ? key : container_key_.get();
-      if (cipher == nullptr) {
-        last_error_ = kErrEncrypt;
-        return false;
-      }
-      cipher->EncryptBuffer(bytes);
-    } else if (header.EncryptionType != 0) {
-      throw std::runtime_error("TPageFileManager.EncodeBuffer - Unknown encryption type");
-    }
-    header.DataChecksum = ComputeChecksum(header.ChecksumType, bytes);
+    if (!SealPageData(header, bytes, key)) return false;
   }
   if (page_no < 0) {
     last_error_ = kErrHeaderWriteShort;

@@ -140,6 +140,19 @@ class TPageFileManager {
   // An unknown encryption type raises "TPageFileManager.EncodeBuffer - Unknown encryption type".
   bool WritePage(int32_t page_no, TPageHeader& header, std::span<uint8_t> data,
                  const TRijndaelCipher* key = nullptr, int32_t length = -1);
+  // Whole pages, header and data as stored, for a run of consecutive pages starting at
+  // `first_page`: `raw` holds a multiple of PageSize bytes. One transfer for the run; a short
+  // read fails with -9 (-7 when not even the first header arrived), a short write with -10.
+  bool ReadPageRun(int32_t first_page, std::span<uint8_t> raw);
+  bool WritePageRun(int32_t first_page, std::span<const uint8_t> raw);
+  // The two halves of a page transfer, for callers that move runs. CheckPageData verifies
+  // `data` (the stored bytes) against `header` and decrypts it in place (errors -11, -12).
+  // SealPageData encrypts `data` in place according to header.EncryptionType and sets
+  // header.DataChecksum (error -13; an unknown type raises as in WritePage).
+  bool CheckPageData(const TPageHeader& header, std::span<uint8_t> data,
+                     const TRijndaelCipher* key = nullptr);
+  bool SealPageData(TPageHeader& header, std::span<uint8_t> data,
+                    const TRijndaelCipher* key = nullptr);
   // Grows the stream to (PageCount + n) * PageSize bytes; only when the size reads back
   // exactly is PageCount raised by n and the header saved. Never raises.
   bool AddPages(int32_t n);

@@ -128,7 +128,8 @@ bool TUserFilePageMapManager::WriteMapPages(const TIntegerArray& map, const TInt
   return true;
 }
 
-bool TUserFilePageMapManager::AppendPages(TDIREntry& entry, int32_t count, bool zero_fill) {
+bool TUserFilePageMapManager::AppendPages(TDIREntry& entry, int32_t count, bool zero_fill,
+                                          int64_t zero_fill_end) {
   if (count <= 0) throw std::runtime_error("TUserFilePageMapManager.AppendPages - PageCount <= 0.");
   last_error_ = 0;
   const int32_t old_first = entry.FirstMapPageNo;
@@ -178,14 +179,16 @@ bool TUserFilePageMapManager::AppendPages(TDIREntry& entry, int32_t count, bool 
     last_error_ = kErrDiskFull;
     return false;
   }
+  const int64_t first_new_index = data->Count();
   data->AddRange(new_data.Items());
   if (!WriteMapPages(*map, *data, rewrite_from)) {
     Forget(entry.FirstMapPageNo);
     return false;
   }
   if (zero_fill) {
+    const int64_t fill = std::clamp<int64_t>(zero_fill_end - first_new_index, 0, new_data.Count());
     std::vector<uint8_t> zeros(static_cast<size_t>(ds_));
-    for (int32_t p : new_data.Items()) {
+    for (int32_t p : new_data.Items().first(static_cast<size_t>(fill))) {
       std::fill(zeros.begin(), zeros.end(), 0);
       TPageHeader hdr;
       hdr.LinkPageNo = -1;
@@ -225,7 +228,7 @@ bool TUserFilePageMapManager::DeletePagesFromEOF(TDIREntry& entry, int32_t count
   return WriteMapPages(*map, *data, c - 1);
 }
 
-bool TUserFilePageMapManager::Resize(TDIREntry& entry, int64_t size) {
+bool TUserFilePageMapManager::Resize(TDIREntry& entry, int64_t size, int64_t zero_fill_end) {
   last_error_ = 0;
   if (size < 0) {
     last_error_ = kErrNotFound;
@@ -238,7 +241,7 @@ bool TUserFilePageMapManager::Resize(TDIREntry& entry, int64_t size) {
   }
   if (entry.FirstMapPageNo == -1) {
     if (size == 0) return true;
-    return AppendPages(entry, static_cast<int32_t>(need), true);
+    return AppendPages(entry, static_cast<int32_t>(need), true, zero_fill_end);
   }
   if (size == entry.FileSize) return true;
   TIntegerArray* map = nullptr;
@@ -248,19 +251,22 @@ bool TUserFilePageMapManager::Resize(TDIREntry& entry, int64_t size) {
   if (size < entry.FileSize) {
     if (have - need > 0) return DeletePagesFromEOF(entry, static_cast<int32_t>(have - need));
   } else if (need - have > 0) {
-    return AppendPages(entry, static_cast<int32_t>(need - have), true);
+    return AppendPages(entry, static_cast<int32_t>(need - have), true, zero_fill_end);
   }
   return true;
 }
 
 bool TUserFilePageMapManager::PagesOfRange(TDIREntry& entry, bool extend, int64_t count,
-                                           int64_t position, TIntegerArray& pages) {
+                                           int64_t position, TIntegerArray& pages,
+                                           bool zero_fill_range) {
   pages.Clear();
   if (position < 0 || count < 0 || position > std::numeric_limits<int64_t>::max() - count) {
     return true;
   }
   if (extend && (entry.FirstMapPageNo == -1 || entry.FileSize < position + count)) {
-    if (!Resize(entry, position + count)) return false;
+    if (!Resize(entry, position + count, zero_fill_range ? kAllPages : position / ds_)) {
+      return false;
+    }
   }
   if (entry.FirstMapPageNo == -1) return true;
   TIntegerArray* map = nullptr;

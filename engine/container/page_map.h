@@ -26,6 +26,7 @@ namespace hv {
 class TUserFilePageMapManager {
  public:
   static constexpr int32_t kCacheLimit = 100;
+  static constexpr int64_t kAllPages = INT64_MAX;
 
   TUserFilePageMapManager(TPageFileManager& page_file, TFreeSpaceManager& free_space);
 
@@ -36,13 +37,19 @@ class TUserFilePageMapManager {
   void GetMaps(const TDIREntry& entry, TIntegerArray*& map_pages, TIntegerArray*& data_pages);
 
   // Fits the page count to `size` bytes (appending zero-filled pages or deleting from the end).
-  bool Resize(TDIREntry& entry, int64_t size);
+  // New pages from file page index `zero_fill_end` on are left as they are (the caller writes
+  // them whole).
+  bool Resize(TDIREntry& entry, int64_t size, int64_t zero_fill_end = kAllPages);
   // The data pages holding bytes [position, position + count); with `extend` the file is first
-  // grown to position + count when it is shorter or has no pages.
+  // grown to position + count when it is shorter or has no pages. Without `zero_fill_range`
+  // the new pages holding the range are not zero-filled: the caller writes them whole, with
+  // zeros wherever the range does not cover them.
   bool PagesOfRange(TDIREntry& entry, bool extend, int64_t count, int64_t position,
-                    TIntegerArray& pages);
-  // Raises "TUserFilePageMapManager.AppendPages - PageCount <= 0." for count <= 0.
-  bool AppendPages(TDIREntry& entry, int32_t count, bool zero_fill);
+                    TIntegerArray& pages, bool zero_fill_range = true);
+  // Raises "TUserFilePageMapManager.AppendPages - PageCount <= 0." for count <= 0. With
+  // `zero_fill`, the new pages whose file page index is below `zero_fill_end` are zero-filled.
+  bool AppendPages(TDIREntry& entry, int32_t count, bool zero_fill,
+                   int64_t zero_fill_end = kAllPages);
   // Raises "TUserFilePageMapManager.DeletePagesFromEOF - File map not exists." for a file
   // without pages.
   bool DeletePagesFromEOF(TDIREntry& entry, int32_t count);

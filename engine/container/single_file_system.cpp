@@ -131,6 +131,31 @@ void TESingleFileSystem::FileClose(int32_t handle) {
   handles_.Delete(handle);
 }
 
+namespace {
+// Pages moved in one transfer at most (256 KB in dfmNormal).
+constexpr size_t kMaxRunPages = 64;
+
+// Length of the run of consecutive page numbers starting at pages[from], at most `limit`.
+size_t RunLength(std::span<const int32_t> pages, size_t from, size_t limit) {
+  size_t n = 1;
+  while (from + n < pages.size() && n < limit && pages[from + n] == pages[from] + n) ++n;
+  return n;
+}
+
+void FillDataPageHeader(TPageHeader& hdr, const TRijndaelCipher* key) {
+  hdr.LinkPageNo = -1;
+  hdr.PageType = kPageTypeData;
+  hdr.EncryptionType = key ? 1 : 0;
+  hdr.ChecksumType = 0;
+}
+}  // namespace
+
+std::span<uint8_t> TESingleFileSystem::RunBuffer(size_t pages) {
+  const size_t bytes = pages * static_cast<size_t>(page_file_->PageSize());
+  if (run_buffer_.size() < bytes) run_buffer_.resize(bytes);
+  return std::span<uint8_t>(run_buffer_).first(bytes);
+}
+
 int64_t TESingleFileSystem::FileRead(int32_t handle, std::span<uint8_t> buffer) {
   last_error_ = 0;
   TUserFileHandle* h = handles_.Find(handle);
@@ -146,20 +171,43 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, std::span<uint8_t> buffer) 
     throw std::runtime_error("TESingleFileSystem.FileRead - no pages were found by UFM.");
   }
   const int32_t ds = page_file_->PageDataSize();
-  std::vector<uint8_t> page(static_cast<size_t>(ds));
+  const int32_t ps = page_file_->PageSize();
+  const TRijndaelCipher* key = DataKey(*h);
   int64_t offset = h->Position % ds;
+  const auto needed = static_cast<size_t>((offset + n + ds - 1) / ds);
+  const std::span<const int32_t> items =
+      pages.Items().first(std::min(needed, pages.Items().size()));
   int64_t copied = 0;
-  for (int32_t p : pages.Items()) {
-    if (copied >= n) break;
-    TPageHeader hdr;
-    if (!page_file_->ReadPage(p, hdr, page, DataKey(*h), ds)) {
-      last_error_ = page_file_->LastError();
-      break;
+  bool failed = false;
+  // Runs of consecutive pages are read in one transfer; a run that cannot be read whole is
+  // read page by page, so that the pages before a bad one still arrive.
+  for (size_t i = 0; i < items.size() && !failed;) {
+    const size_t run = RunLength(items, i, kMaxRunPages);
+    const std::span<uint8_t> raw = RunBuffer(run);
+    const bool whole = page_file_->ReadPageRun(items[i], raw);
+    for (size_t j = 0; j < run; ++j) {
+      const std::span<uint8_t> page =
+          raw.subspan(j * static_cast<size_t>(ps), static_cast<size_t>(ps));
+      const std::span<uint8_t> data = page.subspan(kPageHeaderSize);
+      TPageHeader hdr;
+      bool ok;
+      if (whole) {
+        hdr = TPageHeader::Decode(page.first<kPageHeaderSize>());
+        ok = page_file_->CheckPageData(hdr, data, key);
+      } else {
+        ok = page_file_->ReadPage(items[i + j], hdr, data, key, ds);
+      }
+      if (!ok) {
+        last_error_ = page_file_->LastError();
+        failed = true;
+        break;
+      }
+      const int64_t take = std::min<int64_t>(ds - offset, n - copied);
+      std::memcpy(buffer.data() + copied, data.data() + offset, static_cast<size_t>(take));
+      copied += take;
+      offset = 0;
     }
-    const int64_t take = std::min<int64_t>(ds - offset, n - copied);
-    std::memcpy(buffer.data() + copied, page.data() + offset, static_cast<size_t>(take));
-    copied += take;
-    offset = 0;
+    i += run;
   }
   h->Position += copied;
   return copied;
@@ -177,41 +225,89 @@ int64_t TESingleFileSystem::FileWrite(int32_t handle, std::span<const uint8_t> b
   if (h->Position < 0 || h->Position > std::numeric_limits<int64_t>::max() - count) return 0;
   const int32_t entry_no = h->EntryNo;
   TDIREntry e = dir_->ReadEntry(entry_no);
+  int64_t old_page_count = 0;
+  if (e.FirstMapPageNo != -1) {
+    TIntegerArray* map = nullptr;
+    TIntegerArray* data = nullptr;
+    maps_->GetMaps(e, map, data);
+    old_page_count = data->Count();
+  }
+  // New pages in the written range are not zero-filled first: they are written whole below,
+  // zeros included, which leaves the same bytes with half the writes.
   TIntegerArray pages;
-  if (!maps_->PagesOfRange(e, true, count, h->Position, pages)) {
+  if (!maps_->PagesOfRange(e, true, count, h->Position, pages, false)) {
     Failed(maps_->LastError());
     // The page lists may have changed (a map chain started); keep the entry in step.
     if (e.FirstMapPageNo != dir_->ReadEntry(entry_no).FirstMapPageNo) dir_->WriteItem(entry_no, e);
     return 0;
   }
   const int32_t ds = page_file_->PageDataSize();
+  const int32_t ps = page_file_->PageSize();
   const TRijndaelCipher* key = DataKey(*h);
-  std::vector<uint8_t> page(static_cast<size_t>(ds));
+  const int64_t first_index = h->Position / ds;
   int64_t offset = h->Position % ds;
+  const auto needed = static_cast<size_t>((offset + count + ds - 1) / ds);
+  const std::span<const int32_t> items =
+      pages.Items().first(std::min(needed, pages.Items().size()));
   int64_t written = 0;
-  for (int32_t p : pages.Items()) {
-    if (written >= count) break;
-    const int64_t take = std::min<int64_t>(ds - offset, count - written);
-    if (offset != 0 || take < ds) {
-      TPageHeader old;
-      if (!page_file_->ReadPage(p, old, page, key, ds)) {
+  size_t done_pages = 0;  // pages written so far
+  bool failed = false;
+  for (size_t i = 0; i < items.size() && !failed;) {
+    const size_t run = RunLength(items, i, kMaxRunPages);
+    const std::span<uint8_t> raw = RunBuffer(run);
+    size_t ready = 0;  // pages of the run built so far
+    int64_t run_bytes = 0;
+    for (; ready < run; ++ready) {
+      const std::span<uint8_t> page =
+          raw.subspan(ready * static_cast<size_t>(ps), static_cast<size_t>(ps));
+      const std::span<uint8_t> data = page.subspan(kPageHeaderSize);
+      const int64_t take = std::min<int64_t>(ds - offset, count - written - run_bytes);
+      if (take < ds) {
+        if (first_index + static_cast<int64_t>(i + ready) < old_page_count) {
+          TPageHeader old;
+          if (!page_file_->ReadPage(items[i + ready], old, data, key, ds)) {
+            last_error_ = page_file_->LastError();
+            failed = true;
+            break;
+          }
+        } else {
+          std::fill(data.begin(), data.end(), 0);
+        }
+      }
+      std::memcpy(data.data() + offset, buffer.data() + written + run_bytes,
+                  static_cast<size_t>(take));
+      TPageHeader hdr;
+      FillDataPageHeader(hdr, key);
+      if (!page_file_->SealPageData(hdr, data, key)) {
         last_error_ = page_file_->LastError();
+        failed = true;
         break;
       }
+      hdr.Encode(page.first<kPageHeaderSize>());
+      run_bytes += take;
+      offset = 0;
     }
-    std::memcpy(page.data() + offset, buffer.data() + written, static_cast<size_t>(take));
-    TPageHeader hdr;
-    hdr.LinkPageNo = -1;
-    hdr.PageType = kPageTypeData;
-    hdr.EncryptionType = key ? 1 : 0;
-    hdr.ChecksumType = 0;
-    std::vector<uint8_t> out(page);  // WritePage encrypts in place
-    if (!page_file_->WritePage(p, hdr, out, key, ds)) {
-      last_error_ = page_file_->LastError();
-      break;
+    if (ready > 0) {
+      if (!page_file_->WritePageRun(items[i], raw.first(ready * static_cast<size_t>(ps)))) {
+        last_error_ = page_file_->LastError();
+        failed = true;
+        break;
+      }
+      written += run_bytes;
+      done_pages += ready;
     }
-    written += take;
-    offset = 0;
+    i += run;
+  }
+  if (failed) {
+    // New pages that were not written must still read as zeros.
+    std::vector<uint8_t> zeros(static_cast<size_t>(ds));
+    for (size_t k = done_pages; k < items.size(); ++k) {
+      if (first_index + static_cast<int64_t>(k) < old_page_count) continue;
+      std::fill(zeros.begin(), zeros.end(), 0);
+      TPageHeader hdr;
+      FillDataPageHeader(hdr, nullptr);
+      page_file_->WritePage(items[k], hdr, zeros, nullptr, ds);
+    }
   }
   h->Position += written;
   if (h->Position > e.FileSize) e.FileSize = h->Position;

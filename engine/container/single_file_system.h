@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/container/cipher.h"
 #include "engine/container/directory.h"
@@ -119,6 +120,8 @@ class TESingleFileSystem {
   const TRijndaelCipher* DataKey(const TUserFileHandle& h) const;
   void Failed(int code);
   bool ZeroTail(const TUserFileHandle& h, TDIREntry& entry, int64_t size);
+  // Scratch space for `pages` whole pages (reused by reads and writes).
+  std::span<uint8_t> RunBuffer(size_t pages);
 
   std::string file_name_;
   uint32_t mode_ = 0;
@@ -130,6 +133,7 @@ class TESingleFileSystem {
   std::unique_ptr<TUserFilePageMapManager> maps_;
   TSortedPtrArray<TUserFileHandle> handles_{1000};
   int last_error_ = 0;
+  std::vector<uint8_t> run_buffer_;
   DiskFullCallback on_disk_full_;
   PasswordCallback on_password_;
 };

@@ -80,6 +80,52 @@ TEST_F(SingleFileSystemTest, WriteAt10000OfAnEmptyFile) {
   EXPECT_EQ(all.back(), 0x5A);
 }
 
+// The stored pages of a file grown by a write beyond its end, byte for byte: the gap page
+// holds plain zeros, the written pages the data with zeros around it (encrypted with the
+// container key when there is one), and pages freed by a deleted file show none of their
+// old bytes when a new file takes them.
+TEST_F(SingleFileSystemTest, StoredPagesOfAGrownFileAreExact) {
+  constexpr int32_t kData = 4064;
+  for (const std::string_view password : {"", "pw"}) {
+    SCOPED_TRACE(password);
+    auto fs = Create(password);
+    int32_t h = fs->FileOpen("old", kOpenModeCreate);
+    ASSERT_EQ(fs->FileWrite(h, Pattern(5 * kData, 9)), 5 * kData);
+    fs->FileClose(h);
+    ASSERT_TRUE(fs->DeleteFile("old"));
+    h = fs->FileOpen("f", kOpenModeCreate);
+    const std::vector<uint8_t> data = Pattern(5000, 1);
+    fs->FileSeek(h, 6000, 0);
+    ASSERT_EQ(fs->FileWrite(h, data), 5000);
+    fs->FileClose(h);
+
+    std::vector<uint8_t> plain(3 * kData, 0);
+    std::copy(data.begin(), data.end(), plain.begin() + 6000);
+    const TDIREntry& e = fs->Directory().ReadEntry(fs->Directory().FindEntry("f"));
+    TIntegerArray *m, *d;
+    fs->PageMaps().GetMaps(e, m, d);
+    ASSERT_EQ(d->Count(), 3);
+    TPageFileManager& pf = fs->PageFile();
+    for (int32_t k = 0; k < 3; ++k) {
+      std::vector<uint8_t> bytes(plain.begin() + k * kData, plain.begin() + (k + 1) * kData);
+      TPageHeader hdr;
+      hdr.LinkPageNo = -1;
+      hdr.PageType = kPageTypeData;
+      hdr.EncryptionType = k > 0 && !password.empty() ? 1 : 0;  // the gap page is never encrypted
+      if (hdr.EncryptionType == 1) pf.ContainerKey()->EncryptBuffer(bytes);
+      hdr.DataChecksum = ComputeChecksum(0, bytes);
+      std::vector<uint8_t> image(kPageHeaderSize + kData);
+      hdr.Encode(std::span<uint8_t, kPageHeaderSize>(image.data(), kPageHeaderSize));
+      std::copy(bytes.begin(), bytes.end(), image.begin() + kPageHeaderSize);
+      std::vector<uint8_t> stored(image.size());
+      pf.Stream().Seek(0, int64_t{(*d)[k]} * pf.PageSize());
+      ASSERT_EQ(pf.Stream().Read(stored), static_cast<int64_t>(stored.size()));
+      EXPECT_EQ(stored, image) << "page " << k;
+    }
+    EXPECT_EQ(ReadWhole(*fs, "f"), std::vector<uint8_t>(plain.begin(), plain.begin() + 11000));
+  }
+}
+
 TEST_F(SingleFileSystemTest, CreateEmptiesAClosedFileAndRefusesAnOpenOne) {
   auto fs = Create();
   int32_t h = fs->FileOpen("f", kOpenModeCreate);
