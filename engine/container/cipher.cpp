@@ -63,22 +63,22 @@ void TRijndaelCipher::EncryptBuffer(std::span<uint8_t> data) const {
 }
 
 void TRijndaelCipher::DecryptBuffer(std::span<uint8_t> data) const {
-  // The feedback of block i is V ^ C0 ^ ... ^ C(i-1): it depends on cipher text only, so whole
-  // groups of blocks are decrypted in one call and the feedback applied afterwards from a copy
-  // of the group's cipher text.
-  constexpr size_t kGroup = 32 * kBlock;
+  // The feedback of block i is V ^ C0 ^ ... ^ C(i-1): it depends on cipher text only, so the
+  // feedbacks of a group of blocks are gathered first and the whole group is then decrypted
+  // and XORed with them in one parallel call.
+  constexpr size_t kGroup = 64 * kBlock;
   std::array<uint8_t, kBlock> feedback = impl_->initial_vector;
-  std::array<uint8_t, kGroup> cipher_text;
+  std::array<uint8_t, kGroup> feedbacks;
   const size_t whole = data.size() - data.size() % kBlock;
   for (size_t offset = 0; offset < whole; offset += kGroup) {
     const size_t n = std::min(kGroup, whole - offset);
     uint8_t* c = data.data() + offset;
-    std::memcpy(cipher_text.data(), c, n);
-    impl_->decryption.AdvancedProcessBlocks(c, nullptr, c, n, 0);
     for (size_t i = 0; i < n; i += kBlock) {
-      XorBlock(c + i, c + i, feedback.data());                             // P = D(C) ^ F
-      XorBlock(feedback.data(), cipher_text.data() + i, feedback.data());  // F = C ^ F
+      std::memcpy(feedbacks.data() + i, feedback.data(), kBlock);
+      XorBlock(feedback.data(), c + i, feedback.data());  // F = C ^ F
     }
+    impl_->decryption.AdvancedProcessBlocks(  // P = D(C) ^ F
+        c, feedbacks.data(), c, n, CryptoPP::BlockTransformation::BT_AllowParallel);
   }
   if (whole < data.size()) {
     std::array<uint8_t, kBlock> block;
