@@ -143,4 +143,26 @@ TFieldType CommonType(int left, int right) {
   return kCommonType[row][column];
 }
 
+int32_t FixedFieldSize(int code) {
+  switch (code) {
+    case kFtSmallInt:
+    case kFtWord:
+    case kFtBoolean:
+      return 2;
+    case kFtInteger:
+    case kFtAutoInc:
+      return 4;
+    case kFtFloat:
+    case kFtCurrency:
+    case kFtBCD:
+    case kFtDate:
+    case kFtTime:
+    case kFtDateTime:
+    case kFtLargeInt:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace hv

@@ -45,6 +45,9 @@ TFieldType FieldTypeFromSQL(std::string_view word);
 // True for the codes a table may store (the CreateTable test).
 bool IsSupportedFieldType(int code);
 
+// Stored size in bytes of a fixed-size type (2, 4 or 8); 0 for strings, bytes and BLOBs.
+int32_t FixedFieldSize(int code);
+
 // Type classes.
 bool IsNumericType(int code);    // 2, 3, 4, 6, 7, 14, 25
 bool IsIntegerType(int code);    // 2, 3, 4, 14, 25

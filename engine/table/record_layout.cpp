@@ -15,23 +15,8 @@ int32_t MinimumFieldSize(TFieldType type) {
       return 1;
     case kFtWideString:
       return 2;
-    case kFtSmallInt:
-    case kFtWord:
-    case kFtBoolean:
-      return 2;
-    case kFtInteger:
-    case kFtAutoInc:
-      return 4;
-    case kFtFloat:
-    case kFtCurrency:
-    case kFtBCD:
-    case kFtDate:
-    case kFtTime:
-    case kFtDateTime:
-    case kFtLargeInt:
-      return 8;
     default:
-      return 0;
+      return FixedFieldSize(type);
   }
 }
 

@@ -99,27 +99,13 @@ int32_t StoredFieldSize(const TFieldDef& def) {
         throw std::runtime_error("Error in TEasyDataManager.CreateTable - illegal ftBytes size !");
       }
       return def.Size;
-    case kFtSmallInt:
-    case kFtWord:
-    case kFtBoolean:
-      return 2;
-    case kFtInteger:
-    case kFtAutoInc:
-      return 4;
-    case kFtFloat:
-    case kFtCurrency:
-    case kFtBCD:
-    case kFtDate:
-    case kFtTime:
-    case kFtDateTime:
-    case kFtLargeInt:
-      return 8;
     case kFtBlob:
     case kFtMemo:
     case kFtGraphic:
     case kFtFmtMemo:
       return 0;
     default:
+      if (const int32_t size = FixedFieldSize(def.Type)) return size;
       throw std::runtime_error("Error in TEasyDataManager.CreateTable - Unsupported DB type!");
   }
 }
