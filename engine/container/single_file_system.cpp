@@ -138,7 +138,7 @@ constexpr size_t kMaxRunPages = 64;
 // Length of the run of consecutive page numbers starting at pages[from], at most `limit`.
 size_t RunLength(std::span<const int32_t> pages, size_t from, size_t limit) {
   size_t n = 1;
-  while (from + n < pages.size() && n < limit && pages[from + n] == pages[from] + n) ++n;
+  while (from + n < pages.size() && n < limit && static_cast<int64_t>(pages[from + n]) == pages[from] + static_cast<int64_t>(n)) ++n;
   return n;
 }
 

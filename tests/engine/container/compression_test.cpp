@@ -207,7 +207,9 @@ TEST(CompressionTest, CorruptOrTruncatedInputFailsCleanly) {
       size_t size = input.size();
       if (aaDecompressBuffer(bad, out, level, size)) {
         EXPECT_EQ(out.size(), size);
-        if (level != L::clFastest) EXPECT_LE(size, input.size());
+        if (level != L::clFastest) {
+          EXPECT_LE(size, input.size());
+        }
       }
     }
   }

@@ -59,7 +59,9 @@ TEST_P(BLOBRoundTrip, ValuesReadBackBeforeAndAfterReopen) {
     const BLOBHeaderType& h = t.store->Header(i % 2 ? kMemo : kBlob, static_cast<int32_t>(i));
     EXPECT_EQ(h.ValueSize, static_cast<int32_t>(values[i].size()));
     EXPECT_EQ(h.CRCText(), CRC32Text(values[i]));
-    if (c.level == 0) EXPECT_EQ(h.StoredSize, h.ValueSize);  // encryption keeps the length
+    if (c.level == 0) {
+      EXPECT_EQ(h.StoredSize, h.ValueSize);  // encryption keeps the length
+    }
   }
   if (c.level != 0) {
     // Text compresses at every level.
