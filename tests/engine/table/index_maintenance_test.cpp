@@ -89,7 +89,9 @@ class IndexMaintenanceTest : public ::testing::Test {
       const FakeRecord& a = table.records[static_cast<size_t>(list.Array(desc)[k - 1])];
       const FakeRecord& b = table.records[static_cast<size_t>(list.Array(desc)[k])];
       if (b.values[1].IsNull()) {
-        if (a.values[1].IsNull()) ASSERT_LT(a.id, b.id);
+        if (a.values[1].IsNull()) {
+          ASSERT_LT(a.id, b.id);
+        }
         continue;
       }
       ASSERT_FALSE(a.values[1].IsNull()) << "NULL must come last, at " << k;
