@@ -9,6 +9,15 @@ export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
+# Test environment for every test (the per-test lists of discovered GoogleTests keep only their
+# first entry, so the variables are set here as well).
+export HV_SHARED_TESTDATA=${HV_SHARED_TESTDATA:-$PWD/../shared/testdata}
+export HV_SOURCE_DIR=$PWD
+export LC_ALL=C.UTF-8
+XDG_RUNTIME_DIR=$(mktemp -d)
+chmod 700 "$XDG_RUNTIME_DIR"
+export XDG_RUNTIME_DIR
+trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 ctest --preset debug -j "$jobs"
