@@ -15,6 +15,15 @@
 
 namespace hv::testing {
 
+// The fields the index tests use: ID AutoInc (the record ID), Titel String of the given size,
+// Nummer Integer, Text Memo.
+inline std::vector<TFieldDef> IndexTestFields(int32_t title_size) {
+  return {{"ID", kFtAutoInc, 0, false},
+          {"Titel", kFtString, title_size, false},
+          {"Nummer", kFtInteger, 0, false},
+          {"Text", kFtMemo, 0, false}};
+}
+
 struct FakeRecord {
   int32_t id = 0;
   std::vector<TETblValue> values;  // one per stored field

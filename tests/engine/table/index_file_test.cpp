@@ -16,16 +16,10 @@ namespace {
 
 using testing::FakeIndexTable;
 using testing::FakeRecord;
+using testing::IndexTestFields;
 using testing::Int;
 using testing::Null;
 using testing::Str;
-
-std::vector<TFieldDef> Fields() {
-  return {{"ID", kFtAutoInc, 0, false},
-          {"Titel", kFtString, 30, false},
-          {"Nummer", kFtInteger, 0, false},
-          {"Text", kFtMemo, 0, false}};
-}
 
 std::vector<uint8_t> Contents(TAbstractFile& file) {
   std::vector<uint8_t> bytes(static_cast<size_t>(file.GetSize()));
@@ -65,7 +59,7 @@ class IndexFileTest : public ::testing::Test {
     return out;
   }
 
-  FakeIndexTable table{Fields()};
+  FakeIndexTable table{IndexTestFields(30)};
   TMemoryPlainFileSystem store{"mem"};
   TAbstractFile* file = nullptr;
 };
@@ -256,7 +250,7 @@ TEST_F(IndexFileTest, UnusableFilesRecreateTheAutomaticIndexes) {
 }
 
 TEST_F(IndexFileTest, EmptyTableWritesHeadersOnly) {
-  FakeIndexTable empty(Fields());
+  FakeIndexTable empty(IndexTestFields(30));
   TIndexList list(empty);
   list.CreateAutomaticIndexes(true);
   list.WriteIndexFile(*file);

@@ -17,17 +17,10 @@ namespace {
 
 using testing::FakeIndexTable;
 using testing::FakeRecord;
+using testing::IndexTestFields;
 using testing::Int;
 using testing::Null;
 using testing::Str;
-
-// ID AutoInc (the record ID), Titel String 20, Nummer Integer, Text Memo.
-std::vector<TFieldDef> CatalogueFields() {
-  return {{"ID", kFtAutoInc, 0, false},
-          {"Titel", kFtString, 20, false},
-          {"Nummer", kFtInteger, 0, false},
-          {"Text", kFtMemo, 0, false}};
-}
 
 FakeRecord Rec(int32_t id, std::string_view titel, TETblValue nummer) {
   return {id, {Str(titel), std::move(nummer), Null(kFtMemo)}};
@@ -49,7 +42,7 @@ std::string ErrorOf(const std::function<void()>& f) {
 class IndexListTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::PinLocale(); }
-  FakeIndexTable table{CatalogueFields()};
+  FakeIndexTable table{IndexTestFields(20)};
   TIndexList list{table};
 };
 
@@ -103,7 +96,7 @@ TEST_F(IndexListTest, HalvingSearchPutsANewKeyBeforeTheFirstEqualEntryMet) {
 
   // Between two neighbours: keys 10 20 30 40, new 25: probe 30 (back), 20 (turn), 30
   // (second turn), one more look at 20 -> after it, 2.
-  FakeIndexTable four(CatalogueFields());
+  FakeIndexTable four(IndexTestFields(20));
   for (int32_t i = 0; i < 4; ++i) four.Append(Rec(i + 1, "x", Int(10 * (i + 1))));
   TIndexList l4(four);
   l4.CreateAutomaticIndexes(true);

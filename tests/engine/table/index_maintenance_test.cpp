@@ -17,16 +17,10 @@ namespace {
 
 using testing::FakeIndexTable;
 using testing::FakeRecord;
+using testing::IndexTestFields;
 using testing::Int;
 using testing::Null;
 using testing::Str;
-
-std::vector<TFieldDef> Fields() {
-  return {{"ID", kFtAutoInc, 0, false},
-          {"Titel", kFtString, 12, false},
-          {"Nummer", kFtInteger, 0, false},
-          {"Text", kFtMemo, 0, false}};
-}
 
 // The model's order of one index, independent of the index code: the key of each record
 // as a comparable tuple.
@@ -150,7 +144,7 @@ class IndexMaintenanceTest : public ::testing::Test {
     CheckAgainstModel("at the end");
   }
 
-  FakeIndexTable table{Fields()};
+  FakeIndexTable table{IndexTestFields(12)};
   TIndexList list{table};
   int64_t now = 100000;
   int32_t last_id = 0;
