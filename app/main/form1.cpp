@@ -709,13 +709,21 @@ void TForm1::ListClick(ViewCode view) {
     }
     case ViewCode::Console:
     case ViewCode::OwnBase:
-      StatusPanels[2]->setText(QStringLiteral("Platform: ") + ListValue(view, "System").toString());
-      break;
     case ViewCode::Links:
-      StatusPanels[2]->setText(QStringLiteral("pageurl: ") + ListValue(view, "url").toString());
+      ShowRowPanel2(view);
       break;
     case ViewCode::SearchEngine:
       break;
+  }
+}
+
+// Panel 2 of the console and own pages names the platform, of the links page the address;
+// clicks and key moves set it alike.
+void TForm1::ShowRowPanel2(ViewCode view) {
+  if (view == ViewCode::Links) {
+    StatusPanels[2]->setText(QStringLiteral("pageurl: ") + ListValue(view, "url").toString());
+  } else {
+    StatusPanels[2]->setText(QStringLiteral("Platform: ") + ListValue(view, "System").toString());
   }
 }
 
@@ -736,10 +744,8 @@ void TForm1::ListKeyMove(ViewCode view) {
     }
     case ViewCode::Console:
     case ViewCode::OwnBase:
-      StatusPanels[2]->setText(QStringLiteral("Platform: ") + ListValue(view, "System").toString());
-      break;
     case ViewCode::Links:
-      StatusPanels[2]->setText(QStringLiteral("pageurl: ") + ListValue(view, "url").toString());
+      ShowRowPanel2(view);
       break;
     case ViewCode::SearchEngine:
       break;

@@ -160,6 +160,7 @@ class TForm1 : public QMainWindow {
   void ListClick(ViewCode view);
   // Key down / key up in a list (and mouse moves over the links list).
   void ListKeyMove(ViewCode view);
+  void ShowRowPanel2(ViewCode view);
   // Double-click, Enter or the edit command.
   void OpenEntry(ViewCode view);
   // Runs as the catalogue pop-up menu opens: locates the table row, enables "Go Online" and
