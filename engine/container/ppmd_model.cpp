@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <stdexcept>
 
 namespace hv {
 namespace {
@@ -15,9 +16,9 @@ namespace {
 #define HV_PPMD_INLINE inline
 #endif
 
-constexpr unsigned kUnitSize = 12;
+constexpr uint32_t kUnitSize = 12;
 constexpr unsigned kNumIndexes = 38;
-constexpr unsigned kMaxOrderLimit = 64;
+constexpr unsigned kMaxOrderLimit = 16;
 constexpr unsigned kMaxFreq = 124;
 constexpr unsigned kIntBits = 7;
 constexpr unsigned kPeriodBits = 7;
@@ -26,8 +27,10 @@ constexpr unsigned kInterval = 1u << kIntBits;
 constexpr unsigned kBinScale = 1u << kTotBits;
 constexpr uint32_t kTop = 1u << 24;
 constexpr uint32_t kBot = 1u << 15;
-// The pool starts a little after offset 0 so that reference 0 means "none".
-constexpr uint32_t kHeapOffset = 4;
+// The heap starts one unit into the pool, so that reference 0 means "none".
+constexpr uint32_t kHeapStart = kUnitSize;
+// Units held back at the bottom of the heap and handed out only when the rest is used up.
+constexpr uint32_t kReserveUnits = 128 * 128;
 
 constexpr uint16_t kInitBinEsc[16] = {0x3CDD, 0x1F3F, 0x59BF, 0x48F3, 0x5FFB, 0x5545,
                                       0x63D1, 0x5D9D, 0x64A1, 0x5ABC, 0x6632, 0x6051,
@@ -42,27 +45,18 @@ struct HV_PPMD_ALIAS State {
   uint16_t successor_high;
 };
 
-// A context: one unit. A context with one symbol keeps that symbol's state in place of
-// summ_freq and stats.
+// A context: one unit. `last` is the number of symbols minus 1. A context with one symbol
+// keeps that symbol's state in place of summ_freq and stats. A context with `flags` 1 is
+// not yet a real context: it stands for the input position after a symbol seen once, its
+// one state holding the symbol that followed there and the next such placeholder.
 struct HV_PPMD_ALIAS Context {
-  uint16_t num_stats;
+  uint8_t last;
+  uint8_t flags;
   uint16_t summ_freq;
   uint32_t stats;
   uint32_t suffix;
 };
-
-// A free block while free blocks are being glued together.
-struct HV_PPMD_ALIAS Node {
-  uint16_t stamp;  // 0 marks a free block: no context or state array starts with 0
-  uint16_t nu;
-  uint32_t next;
-  uint32_t prev;
-};
-
-struct HV_PPMD_ALIAS FreeLink {
-  uint32_t unused;
-  uint32_t next;
-};
+static_assert(sizeof(State) == 6 && sizeof(Context) == kUnitSize);
 
 // Secondary escape estimation context.
 struct See {
@@ -73,6 +67,7 @@ struct See {
   unsigned GetMean() {
     unsigned r = summ >> shift;
     summ = static_cast<uint16_t>(summ - r);
+    r &= 0x3FF;
     return r + (r == 0);
   }
   void Update() {
@@ -98,6 +93,9 @@ HV_PPMD_INLINE void SwapStates(State* a, State* b) {
   *a = *b;
   *b = t;
 }
+HV_PPMD_INLINE unsigned NumStates(const Context* c) {
+  return c->flags ? 0u : c->last + 1u;
+}
 
 struct Tables {
   uint8_t indx2units[kNumIndexes];
@@ -106,25 +104,27 @@ struct Tables {
   uint8_t ns2bsindx[256];
 
   Tables() {
-    unsigned k = 0;
-    for (unsigned i = 0; i < kNumIndexes; ++i) {
-      unsigned step = i >= 12 ? 4 : (i >> 2) + 1;
-      do {
-        units2indx[k++] = static_cast<uint8_t>(i);
-      } while (--step);
-      indx2units[i] = static_cast<uint8_t>(k);
-    }
-    // Binary-context class of the suffix's symbol count: one class each for 1 to 6
-    // symbols, one for 7 to 11, one for 12 and more; doubled to leave bit 0 for PrevSuccess.
-    for (unsigned n = 0; n < 256; ++n) {
-      const unsigned cls = n < 6 ? n : (n < 11 ? 6 : 7);
-      ns2bsindx[n] = static_cast<uint8_t>(cls << 1);
-    }
     unsigned i = 0;
-    for (; i < 3; ++i) ns2indx[i] = static_cast<uint8_t>(i);
-    for (unsigned m = i, step = 1; i < 256; ++i) {
-      ns2indx[i] = static_cast<uint8_t>(m);
-      if (--step == 0) step = (++m) - 2;
+    for (unsigned k = 0; k < 4; ++k) indx2units[i++] = static_cast<uint8_t>(1 + k);
+    for (unsigned k = 0; k < 4; ++k) indx2units[i++] = static_cast<uint8_t>(6 + 2 * k);
+    for (unsigned k = 0; k < 4; ++k) indx2units[i++] = static_cast<uint8_t>(15 + 3 * k);
+    for (unsigned k = 0; i < kNumIndexes; ++k) indx2units[i++] = static_cast<uint8_t>(28 + 4 * k);
+    i = 0;
+    for (unsigned k = 0; k < 128; ++k) {
+      if (indx2units[i] < k + 1) ++i;
+      units2indx[k] = static_cast<uint8_t>(i);
+    }
+    // Binary-context class of the suffix's symbol count (minus 1), doubled to leave bit 0
+    // for the previous-success flag.
+    for (unsigned n = 0; n < 256; ++n) {
+      ns2bsindx[n] = static_cast<uint8_t>(n < 6 ? 2 * n : (n < 50 ? 12 : 14));
+    }
+    // Escape estimation class of the number of symbols not masked (minus 1).
+    for (unsigned n = 0; n < 256; ++n) {
+      ns2indx[n] = static_cast<uint8_t>(n < 4    ? n
+                                        : n < 12 ? 4 + ((n - 4) >> 1)
+                                        : n < 44 ? 8 + ((n - 12) >> 2)
+                                                 : 16 + ((n - 44) >> 3));
     }
   }
 };
@@ -143,28 +143,25 @@ struct TPpmdModel::Impl {
   std::unique_ptr<uint8_t[]> pool;
   uint32_t pool_size = 0;
   uint8_t* base = nullptr;
-  uint8_t* text = nullptr;
-  uint8_t* units_start = nullptr;
-  uint8_t* lo_unit = nullptr;
-  uint8_t* hi_unit = nullptr;
-  unsigned glue_count = 0;
+  uint32_t lo_unit = 0;
+  uint32_t hi_unit = 0;
+  uint32_t reserve = 0;  // start of the held-back units, 0 once handed out
   uint32_t free_list[kNumIndexes] = {};
 
   // Model.
   Context* min_context = nullptr;
+  Context* med_context = nullptr;
   Context* max_context = nullptr;
   State* found_state = nullptr;
-  unsigned order_fall = 0;
+  int order_fall = 0;
   unsigned init_esc = 0;
   unsigned prev_success = 0;
   unsigned max_order = 0;
-  unsigned num_masked = 0;
-  int32_t run_length = 0;
-  int32_t init_rl = 0;
-  uint8_t esc_count = 0;
+  uint8_t last_mask = 0;
+  uint8_t esc_count = 1;
   uint8_t char_mask[256] = {};
-  uint16_t bin_summ[128][32] = {};
-  See see[25][16] = {};
+  uint16_t bin_summ[128][16] = {};
+  See see[43][8] = {};
   See dummy_see = {};
 
   // Range coder.
@@ -177,636 +174,599 @@ struct TPpmdModel::Impl {
     return static_cast<uint32_t>(static_cast<const uint8_t*>(ptr) - base);
   }
   Context* Ctx(uint32_t ref) const { return reinterpret_cast<Context*>(base + ref); }
+  Context* CtxOrNull(uint32_t ref) const { return ref ? Ctx(ref) : nullptr; }
   State* Stats(const Context* c) const { return reinterpret_cast<State*>(base + c->stats); }
-  Context* Suffix(const Context* c) const {
-    return c->suffix ? reinterpret_cast<Context*>(base + c->suffix) : nullptr;
-  }
+  Context* Suffix(const Context* c) const { return CtxOrNull(c->suffix); }
   unsigned I2U(unsigned indx) const { return t.indx2units[indx]; }
   unsigned U2I(unsigned nu) const { return t.units2indx[nu - 1]; }
-  static uint32_t U2B(unsigned nu) { return nu * kUnitSize; }
+  uint32_t I2B(unsigned indx) const { return I2U(indx) * kUnitSize; }
 
   // ---- sub-allocator ----
   void AllocatePool(uint32_t size) {
     if (pool && pool_size == size) return;
     pool.reset();
     pool_size = 0;
-    pool.reset(new uint8_t[size + kHeapOffset + 2 * kUnitSize]);
+    pool = std::make_unique<uint8_t[]>(size_t{kHeapStart} + size + kUnitSize);
     pool_size = size;
     base = pool.get();
   }
 
-  void InsertNode(void* node, unsigned indx) {
-    reinterpret_cast<FreeLink*>(node)->next = free_list[indx];
-    free_list[indx] = Ref(node);
+  void InitAllocator() {
+    std::memset(free_list, 0, sizeof(free_list));
+    hi_unit = kHeapStart + kUnitSize * (pool_size / kUnitSize);
+    reserve = kHeapStart;
+    lo_unit = kHeapStart + kReserveUnits * kUnitSize;
   }
-  void* RemoveNode(unsigned indx) {
-    FreeLink* node = reinterpret_cast<FreeLink*>(base + free_list[indx]);
-    free_list[indx] = node->next;
+
+  void InsertNode(uint32_t node, unsigned indx) {
+    std::memcpy(base + node, &free_list[indx], 4);
+    free_list[indx] = node;
+  }
+  uint32_t RemoveNode(unsigned indx) {
+    const uint32_t node = free_list[indx];
+    std::memcpy(&free_list[indx], base + node, 4);
     return node;
   }
 
-  void SplitBlock(void* ptr, unsigned old_indx, unsigned new_indx) {
-    unsigned nu = I2U(old_indx) - I2U(new_indx);
-    uint8_t* p = static_cast<uint8_t*>(ptr) + U2B(I2U(new_indx));
-    unsigned i = U2I(nu);
-    if (I2U(i) != nu) {
-      unsigned k = I2U(--i);
-      InsertNode(p + U2B(k), nu - k - 1);
+  void SplitBlock(uint32_t p, unsigned old_indx, unsigned new_indx) {
+    p += I2B(new_indx);
+    unsigned diff = I2U(old_indx) - I2U(new_indx);
+    const unsigned i = U2I(diff);
+    if (I2U(i) != diff) {
+      InsertNode(p, i - 1);
+      p += I2B(i - 1);
+      diff -= I2U(i - 1);
     }
-    InsertNode(p, i);
+    InsertNode(p, U2I(diff));
   }
 
-  Node* NodeAt(uint32_t ref) const { return reinterpret_cast<Node*>(base + ref); }
-
-  void GlueFreeBlocks() {
-    // The list head lives in the spare unit after the pool.
-    const uint32_t head = kHeapOffset + pool_size;
-    uint32_t n = head;
-    glue_count = 255;
-
-    // Doubly-linked list of every free block, the last one taken first.
-    for (unsigned i = 0; i < kNumIndexes; ++i) {
-      const uint16_t nu = static_cast<uint16_t>(I2U(i));
-      uint32_t next = free_list[i];
-      free_list[i] = 0;
-      while (next != 0) {
-        Node* node = NodeAt(next);
-        const uint32_t following = reinterpret_cast<FreeLink*>(node)->next;
-        node->next = n;
-        NodeAt(n)->prev = next;
-        n = next;
-        node->stamp = 0;
-        node->nu = nu;
-        next = following;
-      }
-    }
-    NodeAt(head)->stamp = 1;
-    NodeAt(head)->next = n;
-    NodeAt(n)->prev = head;
-    if (lo_unit != hi_unit) reinterpret_cast<Node*>(lo_unit)->stamp = 1;
-
-    // Glue each block with the free blocks that follow it in memory.
-    while (n != head) {
-      Node* node = NodeAt(n);
-      uint32_t nu = node->nu;
-      for (;;) {
-        Node* node2 = node + nu;
-        nu += node2->nu;
-        if (node2->stamp != 0 || nu >= 0x10000) break;
-        NodeAt(node2->prev)->next = node2->next;
-        NodeAt(node2->next)->prev = node2->prev;
-        node->nu = static_cast<uint16_t>(nu);
-      }
-      n = node->next;
-    }
-
-    // Refill the free lists.
-    for (n = NodeAt(head)->next; n != head;) {
-      Node* node = NodeAt(n);
-      const uint32_t next = node->next;
-      unsigned nu = node->nu;
-      for (; nu > 128; nu -= 128, node += 128) InsertNode(node, kNumIndexes - 1);
-      unsigned i = U2I(nu);
-      if (I2U(i) != nu) {
-        unsigned k = I2U(--i);
-        InsertNode(node + k, nu - k - 1);
-      }
-      InsertNode(node, i);
-      n = next;
-    }
-  }
-
-  void* AllocUnitsRare(unsigned indx) {
-    if (glue_count == 0) {
-      GlueFreeBlocks();
-      if (free_list[indx] != 0) return RemoveNode(indx);
-    }
-    unsigned i = indx;
-    do {
-      if (++i == kNumIndexes) {
-        const uint32_t num_bytes = U2B(I2U(indx));
-        glue_count--;
-        if (static_cast<uint32_t>(units_start - text) > num_bytes) {
-          units_start -= num_bytes;
-          return units_start;
-        }
-        return nullptr;
-      }
-    } while (free_list[i] == 0);
-    void* block = RemoveNode(i);
-    SplitBlock(block, i, indx);
-    return block;
-  }
-
-  void* AllocUnits(unsigned indx) {
+  // Returns the reference of `nu` free units, or 0 when the pool is used up.
+  uint32_t AllocUnits(unsigned nu) {
+    const unsigned indx = U2I(nu);
     if (free_list[indx] != 0) return RemoveNode(indx);
-    const uint32_t num_bytes = U2B(I2U(indx));
-    if (num_bytes <= static_cast<uint32_t>(hi_unit - lo_unit)) {
-      void* block = lo_unit;
-      lo_unit += num_bytes;
+    const uint32_t bytes = I2B(indx);
+    if (bytes <= hi_unit - lo_unit) {
+      const uint32_t block = lo_unit;
+      lo_unit += bytes;
       return block;
     }
-    return AllocUnitsRare(indx);
+    if (reserve != 0) {
+      uint32_t p = reserve;
+      for (unsigned i = 0; i < 128; ++i, p += 128 * kUnitSize) InsertNode(p, kNumIndexes - 1);
+      reserve = 0;
+    }
+    for (unsigned i = indx + 1; i < kNumIndexes; ++i) {
+      if (free_list[i] != 0) {
+        const uint32_t block = RemoveNode(i);
+        SplitBlock(block, i, indx);
+        return block;
+      }
+    }
+    return 0;
   }
 
-  Context* AllocContext() {
-    if (hi_unit != lo_unit) return reinterpret_cast<Context*>(hi_unit -= kUnitSize);
-    if (free_list[0] != 0) return static_cast<Context*>(RemoveNode(0));
-    return static_cast<Context*>(AllocUnitsRare(0));
+  uint32_t AllocContext() {
+    if (hi_unit != lo_unit) return hi_unit -= kUnitSize;
+    return AllocUnits(1);
   }
 
-  void* ShrinkUnits(void* old_ptr, unsigned old_nu, unsigned new_nu) {
+  uint32_t ExpandUnits(uint32_t old_ref, unsigned old_nu) {
+    const unsigned i0 = U2I(old_nu);
+    const unsigned i1 = U2I(old_nu + 1);
+    if (i0 == i1) return old_ref;
+    const uint32_t ref = AllocUnits(old_nu + 1);
+    if (ref != 0) {
+      std::memcpy(base + ref, base + old_ref, I2B(i0));
+      InsertNode(old_ref, i0);
+    }
+    return ref;
+  }
+
+  uint32_t ShrinkUnits(uint32_t old_ref, unsigned old_nu, unsigned new_nu) {
     const unsigned i0 = U2I(old_nu);
     const unsigned i1 = U2I(new_nu);
-    if (i0 == i1) return old_ptr;
+    if (i0 == i1) return old_ref;
     if (free_list[i1] != 0) {
-      void* ptr = RemoveNode(i1);
-      std::memcpy(ptr, old_ptr, U2B(new_nu));
-      InsertNode(old_ptr, i0);
-      return ptr;
+      const uint32_t ref = RemoveNode(i1);
+      std::memcpy(base + ref, base + old_ref, I2B(i1));
+      InsertNode(old_ref, i0);
+      return ref;
     }
-    SplitBlock(old_ptr, i0, i1);
-    return old_ptr;
+    SplitBlock(old_ref, i0, i1);
+    return old_ref;
+  }
+
+  void FreeUnits(uint32_t ref, unsigned nu) { InsertNode(ref, U2I(nu)); }
+
+  Context* NewContext() {
+    const uint32_t ref = AllocContext();
+    if (ref == 0) return nullptr;
+    Context* c = Ctx(ref);
+    c->last = 0;
+    c->flags = 0;
+    c->suffix = 0;
+    return c;
+  }
+
+  // A new one-state context below `suffix`, reached from `suffix_state`.
+  Context* NewChild(Context* suffix, State* suffix_state, const State* first) {
+    const uint32_t ref = AllocContext();
+    if (ref == 0) return nullptr;
+    Context* c = Ctx(ref);
+    c->last = 0;
+    c->flags = 0;
+    c->suffix = Ref(suffix);
+    SetSuccessor(suffix_state, ref);
+    if (first) *OneState(c) = *first;
+    return c;
   }
 
   // ---- model ----
-  void RestartModel() {
-    std::memset(free_list, 0, sizeof(free_list));
-    text = base + kHeapOffset;
-    hi_unit = text + pool_size;
-    lo_unit = units_start = hi_unit - pool_size / 8 / kUnitSize * 7 * kUnitSize;
-    glue_count = 0;
-    // Spare unit after the pool: never free, so gluing stops there.
-    reinterpret_cast<Node*>(hi_unit)->stamp = 1;
+  // The state of `symbol` in a context of several states; null when it is missing, which
+  // happens only in a model that has dropped states on rescaling.
+  State* FindState(Context* c, unsigned symbol) const {
+    State* s = Stats(c);
+    for (unsigned i = 0; i <= c->last; ++i, ++s) {
+      if (s->symbol == symbol) return s;
+    }
+    return nullptr;
+  }
 
-    order_fall = max_order;
-    run_length = init_rl = -static_cast<int32_t>(max_order < 12 ? max_order : 12) - 1;
-    prev_success = 0;
-    esc_count = 0;
+  void ClearMask() {
+    esc_count = 1;
     std::memset(char_mask, 0, sizeof(char_mask));
+  }
 
-    min_context = max_context = reinterpret_cast<Context*>(hi_unit -= kUnitSize);
-    min_context->suffix = 0;
-    min_context->num_stats = 256;
-    min_context->summ_freq = 256 + 1;
-    found_state = reinterpret_cast<State*>(lo_unit);
-    lo_unit += U2B(256 / 2);
-    min_context->stats = Ref(found_state);
+  void RestartModel() {
+    InitAllocator();
+    std::memset(char_mask, 0, sizeof(char_mask));
+    prev_success = 0;
+    order_fall = 1;
+
+    Context* root = NewContext();
+    root->last = 255;
+    root->summ_freq = 257;
+    root->stats = AllocUnits(256 / 2);
+    State* states = Stats(root);
     for (unsigned i = 0; i < 256; ++i) {
-      State* s = &found_state[i];
-      s->symbol = static_cast<uint8_t>(i);
-      s->freq = 1;
-      SetSuccessor(s, 0);
+      states[i].symbol = static_cast<uint8_t>(i);
+      states[i].freq = 1;
+      SetSuccessor(&states[i], 0);
     }
-
-    // The model starts as if a run of zero bytes had been seen: a chain of one-symbol
-    // contexts of orders 1 .. max_order - 1 above the order-0 context.
-    {
-      State* parent_state = found_state;  // symbol 0 of the root
-      for (unsigned i = 1; i < max_order; ++i) {
-        Context* c = reinterpret_cast<Context*>(hi_unit -= kUnitSize);
-        c->num_stats = 1;
-        State* s = OneState(c);
-        s->symbol = 0;
-        s->freq = 1;
-        SetSuccessor(s, 0);
-        c->suffix = Ref(max_context);
-        SetSuccessor(parent_state, Ref(c));
-        parent_state = s;
-        max_context = c;
-      }
-      min_context = max_context;
-      order_fall = 1;
+    // The model starts as if a run of zero bytes had been seen: a chain of one-state contexts
+    // of orders 1 .. max_order above the root, the last one a placeholder.
+    max_context = root;
+    State* state = states;
+    for (unsigned i = 1;; ++i) {
+      max_context = NewChild(max_context, state, nullptr);
+      if (i == max_order) break;
+      state = OneState(max_context);
+      state->symbol = 0;
+      state->freq = 1;
     }
+    max_context->flags = 1;
+    med_context = min_context = Suffix(max_context);
 
     for (unsigned i = 0; i < 128; ++i) {
       for (unsigned k = 0; k < 16; ++k) {
-        const uint16_t val = static_cast<uint16_t>(kBinScale - kInitBinEsc[k] / (i + 2));
-        for (unsigned m = 0; m < 32; m += 16) bin_summ[i][k + m] = val;
+        bin_summ[i][k] = static_cast<uint16_t>(kBinScale - kInitBinEsc[k] / (i + 2));
       }
     }
-    for (unsigned i = 0; i < 25; ++i) {
-      for (unsigned k = 0; k < 16; ++k) {
+    for (unsigned i = 0; i < 43; ++i) {
+      for (unsigned k = 0; k < 8; ++k) {
         See& s = see[i][k];
         s.shift = kPeriodBits - 4;
         s.summ = static_cast<uint16_t>((4 * i + 10) << s.shift);
-        s.count = 4;
+        s.count = 3;
       }
     }
   }
 
   void StartModel(unsigned order) {
     max_order = order;
-    RestartModel();
+    esc_count = 1;
+    init_esc = 0;
+    last_mask = 0;
+    found_state = nullptr;
     dummy_see.shift = kPeriodBits;
     dummy_see.summ = 0;
-    dummy_see.count = 64;
+    dummy_see.count = 0;
+    RestartModel();
   }
 
-  Context* CreateSuccessors(bool skip) {
+  // Turns the placeholder successor of the found state into real contexts: one for each
+  // state of the suffix chain that still leads to the placeholder.
+  bool MakeRoot(unsigned skip_count, State* state) {
     Context* c = min_context;
     const uint32_t up_branch = Successor(found_state);
-    State* ps[kMaxOrderLimit];
-    unsigned num_ps = 0;
-    if (!skip) ps[num_ps++] = found_state;
-    while (c->suffix) {
-      c = Ctx(c->suffix);
-      State* s;
-      if (c->num_stats != 1) {
-        for (s = Stats(c); s->symbol != found_state->symbol; ++s) {
-        }
+    State* ps[kMaxOrderLimit + 2];
+    unsigned n = 0;
+    bool walk = true;
+
+    if (skip_count == 0) {
+      ps[n++] = found_state;
+      if (!c->suffix) walk = false;
+    } else if (skip_count == 2) {
+      c = Suffix(c);
+      if (!c) return false;
+    }
+    if (walk && !state && !c->suffix) walk = false;
+    if (walk && state) {
+      c = Suffix(c);
+      if (Successor(state) != up_branch) {
+        c = Ctx(Successor(state));
+        walk = false;
       } else {
-        s = OneState(c);
+        ps[n++] = state;
+        if (!c->suffix) walk = false;
       }
-      const uint32_t successor = Successor(s);
-      if (successor != up_branch) {
-        c = Ctx(successor);
-        if (num_ps == 0) return c;
-        break;
-      }
-      ps[num_ps++] = s;
+    }
+    if (walk) {
+      const uint8_t symbol = found_state->symbol;
+      do {
+        c = Suffix(c);
+        State* s;
+        if (NumStates(c) != 1) {
+          s = FindState(c, symbol);
+          if (!s) return false;
+        } else {
+          s = OneState(c);
+        }
+        if (Successor(s) != up_branch) {
+          c = Ctx(Successor(s));
+          break;
+        }
+        if (n == kMaxOrderLimit + 2) return false;
+        ps[n++] = s;
+      } while (c->suffix);
     }
 
-    State up_state;
-    up_state.symbol = base[up_branch];
-    SetSuccessor(&up_state, up_branch + 1);
-    if (c->num_stats == 1) {
-      up_state.freq = OneState(c)->freq;
+    Context* upc = Ctx(up_branch);
+    State* up_state = OneState(upc);
+    if (NumStates(c) != 1) {
+      State* s = FindState(c, up_state->symbol);
+      if (!s) return false;
+      const int cf = s->freq - 1;
+      const int s0 = c->summ_freq - c->last - 1 - cf;
+      if (2 * cf <= s0) {
+        up_state->freq = static_cast<uint8_t>(5 * cf > s0 ? 2 : 1);
+      } else {
+        // s0 > 0 in any model reached by coding; guard the division anyway.
+        const int d = std::max(s0, 1);
+        up_state->freq = static_cast<uint8_t>(1 + (2 * cf + 3 * d - 1) / (2 * d));
+      }
     } else {
-      State* s;
-      for (s = Stats(c); s->symbol != up_state.symbol; ++s) {
-      }
-      const uint32_t cf = s->freq - 1u;
-      // s0 is at least 1 in any model reached by coding; guard the division anyway.
-      const uint32_t s0 = std::max<uint32_t>(c->summ_freq - c->num_stats - cf, 1);
-      up_state.freq = static_cast<uint8_t>(
-          1 + ((2 * cf <= s0) ? (5 * cf > s0) : ((2 * cf + 3 * s0 - 1) / (2 * s0))));
+      up_state->freq = OneState(c)->freq;
     }
 
-    do {
-      Context* c1 = AllocContext();
-      if (!c1) return nullptr;
-      c1->num_stats = 1;
-      *OneState(c1) = up_state;
-      c1->suffix = Ref(c);
-      SetSuccessor(ps[--num_ps], Ref(c1));
-      c = c1;
-    } while (num_ps != 0);
-    return c;
+    while (n != 0) {
+      c = NewChild(c, ps[--n], up_state);
+      if (!c) return false;
+    }
+    if (order_fall == 0) {
+      upc->last = 0;
+      upc->flags = 0;
+      upc->suffix = Ref(c);
+    }
+    return true;
   }
 
-  void UpdateModel() {
-    uint32_t f_successor = Successor(found_state);
-    const unsigned f_symbol = found_state->symbol;
-    const unsigned f_freq = found_state->freq;
+  // Returns false when the model ran out of memory and was restarted.
+  bool UpdateModel() {
+    const State fs = *found_state;
+    State* state = nullptr;
 
-    if (f_freq < kMaxFreq / 4 && min_context->suffix != 0) {
-      Context* c = Ctx(min_context->suffix);
-      if (c->num_stats == 1) {
-        State* s = OneState(c);
-        if (s->freq < 32) s->freq++;
-      } else {
-        State* s = Stats(c);
-        if (s->symbol != f_symbol) {
-          do {
-            ++s;
-          } while (s->symbol != f_symbol);
-          if (s[0].freq >= s[-1].freq) {
-            SwapStates(&s[0], &s[-1]);
-            --s;
+    if (fs.freq < kMaxFreq / 4 && min_context->suffix) {
+      Context* c = Suffix(min_context);
+      if (NumStates(c) != 1) {
+        state = FindState(c, fs.symbol);
+        if (!state) return Restart();
+        if (state != Stats(c)) {
+          if (state[0].freq >= state[-1].freq) {
+            SwapStates(&state[0], &state[-1]);
+            --state;
           }
         }
-        if (s->freq < kMaxFreq - 9) {
-          s->freq += 2;
+        if (state->freq < 7 * kMaxFreq / 8) {
+          state->freq += 2;
           c->summ_freq += 2;
         }
+      } else {
+        state = OneState(c);
+        if (state->freq < 32) state->freq++;
       }
     }
 
+    uint32_t successor;
+    unsigned skip_count = 0;
     if (order_fall == 0) {
-      min_context = max_context = CreateSuccessors(true);
-      if (!min_context) {
-        RestartModel();
-        return;
-      }
-      SetSuccessor(found_state, Ref(min_context));
-      return;
+      if (!MakeRoot(2, nullptr)) return Restart();
+      min_context = med_context = Ctx(Successor(&fs));
+      return true;
+    }
+    if (--order_fall == 0) {
+      successor = Successor(&fs);
+      skip_count = 1;
+    } else {
+      Context* s = NewContext();
+      if (!s) return Restart();
+      s->flags = 1;
+      successor = Ref(s);
     }
 
-    *text++ = static_cast<uint8_t>(f_symbol);
-    uint32_t successor = Ref(text);
-    if (text >= units_start) {
-      RestartModel();
-      return;
+    if (max_context->flags == 1) {
+      State* one = OneState(max_context);
+      one->symbol = fs.symbol;
+      SetSuccessor(one, successor);
     }
 
-    if (f_successor) {
-      if (f_successor <= Ref(units_start)) {
-        Context* cs = CreateSuccessors(false);
-        if (!cs) {
-          RestartModel();
-          return;
+    const unsigned min_num = NumStates(min_context);
+    const int s0 = min_context->summ_freq - static_cast<int>(min_num) - (fs.freq - 1);
+
+    for (Context* c = med_context; c != min_context; c = Suffix(c)) {
+      const unsigned num = NumStates(c);
+      if (num != 1) {
+        if ((num & 1) == 0) {
+          c->stats = ExpandUnits(c->stats, num >> 1);
+          if (c->stats == 0) return Restart();
         }
-        f_successor = Ref(cs);
+        if (4 * num <= min_num && c->summ_freq <= 8 * num) c->summ_freq += 2;
+        if (2 * num < min_num) c->summ_freq++;
+      } else {
+        const uint32_t ref = AllocUnits(1);
+        if (ref == 0) return Restart();
+        State* states = reinterpret_cast<State*>(base + ref);
+        states[0] = *OneState(c);
+        c->stats = ref;
+        if (states[0].freq < kMaxFreq / 4 - 1) {
+          states[0].freq = static_cast<uint8_t>(states[0].freq * 2);
+        } else {
+          states[0].freq = kMaxFreq - 4;
+        }
+        c->summ_freq = static_cast<uint16_t>(states[0].freq + init_esc + (min_num > 3));
       }
-      if (--order_fall == 0) {
-        successor = f_successor;
-        text -= (max_context != min_context);
+
+      const uint32_t cf = 2u * fs.freq * (c->summ_freq + 6u);
+      const uint32_t sf = static_cast<uint32_t>(s0) + c->summ_freq;
+      unsigned freq;
+      if (cf < 6 * sf) {
+        freq = cf >= 4 * sf ? 3 : (cf > sf ? 2 : 1);
+        c->summ_freq += 3;
+      } else {
+        freq = cf >= 15 * sf ? 7 : (cf >= 12 * sf ? 6 : (cf >= 9 * sf ? 5 : 4));
+        c->summ_freq = static_cast<uint16_t>(c->summ_freq + freq);
       }
+      State* ns = Stats(c) + num;
+      SetSuccessor(ns, successor);
+      ns->symbol = fs.symbol;
+      ns->freq = static_cast<uint8_t>(freq);
+      c->last = static_cast<uint8_t>(num);
+    }
+
+    if (Successor(&fs) != 0) {
+      if (Ctx(Successor(&fs))->flags == 1 && !MakeRoot(skip_count, state)) return Restart();
+      min_context = Ctx(Successor(found_state));
     } else {
       SetSuccessor(found_state, successor);
-      f_successor = Ref(min_context);
+      order_fall++;
     }
-
-    const unsigned ns = min_context->num_stats;
-    const uint32_t s0 = min_context->summ_freq - ns - (f_freq - 1);
-
-    for (Context* c = max_context; c != min_context; c = Ctx(c->suffix)) {
-      const unsigned ns1 = c->num_stats;
-      if (ns1 != 1) {
-        if ((ns1 & 1) == 0) {
-          const unsigned old_nu = ns1 >> 1;
-          const unsigned i = U2I(old_nu);
-          if (i != U2I(old_nu + 1)) {
-            void* ptr = AllocUnits(i + 1);
-            if (!ptr) {
-              RestartModel();
-              return;
-            }
-            void* old_ptr = Stats(c);
-            std::memcpy(ptr, old_ptr, U2B(old_nu));
-            InsertNode(old_ptr, i);
-            c->stats = Ref(ptr);
-          }
-        }
-        c->summ_freq = static_cast<uint16_t>(c->summ_freq + (2 * ns1 < ns) +
-                                             2 * ((4 * ns1 <= ns) & (c->summ_freq <= 8 * ns1)));
-      } else {
-        State* s = static_cast<State*>(AllocUnits(0));
-        if (!s) {
-          RestartModel();
-          return;
-        }
-        *s = *OneState(c);
-        c->stats = Ref(s);
-        if (s->freq < kMaxFreq / 4 - 1)
-          s->freq = static_cast<uint8_t>(s->freq * 2);
-        else
-          s->freq = kMaxFreq - 4;
-        c->summ_freq = static_cast<uint16_t>(s->freq + init_esc + (ns > 3));
-      }
-      uint32_t cf = 2 * f_freq * (c->summ_freq + 6u);
-      const uint32_t sf = s0 + c->summ_freq;
-      if (cf < 6 * sf) {
-        cf = 1 + (cf > sf) + (cf >= 4 * sf);
-        c->summ_freq = static_cast<uint16_t>(c->summ_freq + 3);
-      } else {
-        cf = 4 + (cf >= 9 * sf) + (cf >= 12 * sf) + (cf >= 15 * sf);
-        c->summ_freq = static_cast<uint16_t>(c->summ_freq + cf);
-      }
-      State* s = Stats(c) + ns1;
-      SetSuccessor(s, successor);
-      s->symbol = static_cast<uint8_t>(f_symbol);
-      s->freq = static_cast<uint8_t>(cf);
-      c->num_stats = static_cast<uint16_t>(ns1 + 1);
-    }
-    max_context = min_context = Ctx(f_successor);
+    med_context = min_context;
+    max_context = Ctx(successor);
+    return true;
   }
 
-  void Rescale() {
-    Context* mc = min_context;
-    State* stats = Stats(mc);
-    State* s = found_state;
-    // Move the found state to the front.
-    {
-      const State tmp = *s;
-      for (; s != stats; --s) s[0] = s[-1];
-      *s = tmp;
-    }
-    unsigned esc_freq = mc->summ_freq - s->freq;
-    s->freq += 4;
-    const unsigned adder = (order_fall != 0);
-    s->freq = static_cast<uint8_t>((s->freq + adder) >> 1);
-    unsigned sum_freq = s->freq;
+  bool Restart() {
+    RestartModel();
+    esc_count = 0;
+    return false;
+  }
 
-    unsigned i = mc->num_stats - 1;
-    do {
-      esc_freq -= (++s)->freq;
-      s->freq = static_cast<uint8_t>((s->freq + adder) >> 1);
-      sum_freq += s->freq;
-      if (s[0].freq > s[-1].freq) {
-        State* s1 = s;
-        const State tmp = *s1;
-        do {
-          s1[0] = s1[-1];
-        } while (--s1 != stats && tmp.freq > s1[-1].freq);
-        *s1 = tmp;
+  void Rescale(Context* mc) {
+    State* states = Stats(mc);
+    const unsigned n = mc->last + 1u;
+    found_state->freq += 4;
+    int esc_freq = mc->summ_freq + 4;
+    const unsigned adder = order_fall != 0;
+    unsigned sum = 0;
+    for (unsigned i = 0; i < n; ++i) {
+      esc_freq -= states[i].freq;
+      states[i].freq = static_cast<uint8_t>((states[i].freq + adder) >> 1);
+      sum += states[i].freq;
+      if (i > 0 && states[i].freq > states[i - 1].freq) {
+        const State tmp = states[i];
+        unsigned j = i - 1;
+        while (j > 0 && tmp.freq > states[j - 1].freq) --j;
+        std::memmove(&states[j + 1], &states[j], sizeof(State) * (i - j));
+        states[j] = tmp;
       }
-    } while (--i);
-
-    if (s->freq == 0) {
-      const unsigned num_stats = mc->num_stats;
-      unsigned num_zero = 0;
-      do {
-        num_zero++;
-      } while ((--s)->freq == 0);
-      esc_freq += num_zero;
-      mc->num_stats = static_cast<uint16_t>(mc->num_stats - num_zero);
-      if (mc->num_stats == 1) {
-        State tmp = *stats;
+    }
+    if (states[n - 1].freq == 0) {
+      unsigned num_zeros = 1;
+      while (num_zeros < n && states[n - 1 - num_zeros].freq == 0) num_zeros++;
+      esc_freq += static_cast<int>(num_zeros);
+      mc->last = static_cast<uint8_t>(mc->last - num_zeros);
+      if (mc->last == 0) {
+        State tmp = states[0];
         do {
-          tmp.freq = static_cast<uint8_t>(tmp.freq - (tmp.freq >> 1));
+          tmp.freq = static_cast<uint8_t>((tmp.freq + 1) >> 1);
           esc_freq >>= 1;
         } while (esc_freq > 1);
-        InsertNode(stats, U2I((num_stats + 1) >> 1));
-        *(found_state = OneState(mc)) = tmp;
+        FreeUnits(mc->stats, (n + 1) >> 1);
+        found_state = OneState(mc);
+        *found_state = tmp;
         return;
       }
-      const unsigned n0 = (num_stats + 1) >> 1;
-      const unsigned n1 = (mc->num_stats + 1) >> 1;
-      if (n0 != n1) mc->stats = Ref(ShrinkUnits(stats, n0, n1));
+      const unsigned n0 = (n + 1) >> 1;
+      const unsigned n1 = (mc->last + 2u) >> 1;
+      if (n0 != n1) mc->stats = ShrinkUnits(mc->stats, n0, n1);
     }
-    mc->summ_freq = static_cast<uint16_t>(sum_freq + esc_freq - (esc_freq >> 1));
+    mc->summ_freq = static_cast<uint16_t>(sum + ((esc_freq + 1) >> 1));
     found_state = Stats(mc);
   }
 
-  See* MakeEscFreq(unsigned num_masked_now, uint32_t* esc_freq) {
-    Context* mc = min_context;
-    const unsigned num_stats = mc->num_stats;
-    if (num_stats != 256) {
-      const unsigned non_masked = num_stats - num_masked_now;
-      See* s = see[t.ns2indx[non_masked - 1]] +
-               (mc->suffix &&
-                non_masked < static_cast<unsigned>(Ctx(mc->suffix)->num_stats) - num_stats) +
-               2 * static_cast<unsigned>(mc->summ_freq < 11 * num_stats) +
-               4 * static_cast<unsigned>(num_masked_now > non_masked);
-      *esc_freq = s->GetMean();
+  void Update1(Context* mc, State* s) {
+    s->freq += 4;
+    mc->summ_freq += 4;
+    if (s[0].freq > s[-1].freq) {
+      SwapStates(&s[0], &s[-1]);
+      found_state = &s[-1];
+      if (s[-1].freq > kMaxFreq) Rescale(mc);
+    } else {
+      found_state = s;
+    }
+  }
+
+  void Update1First(Context* mc, State* s) {
+    prev_success = 2u * s->freq > mc->summ_freq;
+    found_state = s;
+    s->freq += 4;
+    mc->summ_freq += 4;
+    if (s->freq > kMaxFreq) Rescale(mc);
+  }
+
+  void Update2(Context* mc, State* s) {
+    found_state = s;
+    s->freq += 4;
+    mc->summ_freq += 4;
+    if (s->freq > kMaxFreq) Rescale(mc);
+    esc_count++;
+  }
+
+  uint16_t* BinSumm(Context* mc) {
+    const State* s = OneState(mc);
+    const Context* suffix = Suffix(mc);
+    return &bin_summ[(s->freq - 1) & 0x7F][prev_success + (suffix ? t.ns2bsindx[suffix->last] : 0)];
+  }
+
+  // Escape estimation for a context with masked symbols; sets the scale it starts with.
+  See* MakeEscFreq(Context* mc, uint32_t* scale) {
+    if (mc->last != 255) {
+      const unsigned diff = static_cast<unsigned>(mc->last) - last_mask;
+      const Context* suffix = Suffix(mc);
+      const int suffix_last = suffix ? suffix->last : 0;
+      See* s = &see[t.ns2indx[(diff - 1) & 0xFF]]
+                   [(static_cast<int>(diff) < suffix_last - mc->last) +
+                    2 * (mc->summ_freq < 11 * NumStates(mc)) + 4 * (last_mask + 1u > diff)];
+      *scale = s->GetMean();
       return s;
     }
-    *esc_freq = 1;
+    *scale = 1;
     return &dummy_see;
   }
 
-  uint16_t* BinSumm() {
-    Context* mc = min_context;
-    State* s = OneState(mc);
-    return &bin_summ[s->freq - 1][prev_success + t.ns2bsindx[Ctx(mc->suffix)->num_stats - 1] +
-                                  ((run_length >> 26) & 0x10)];
-  }
-
-  void Update1(State* s) {
-    s->freq += 4;
-    min_context->summ_freq += 4;
-    found_state = s;
-    if (s[0].freq > s[-1].freq) {
-      SwapStates(&s[0], &s[-1]);
-      found_state = --s;
-      if (s->freq > kMaxFreq) Rescale();
-    }
-  }
-
-  void Update1First(State* s) {
-    prev_success = (2u * s->freq > min_context->summ_freq);
-    run_length += prev_success;
-    min_context->summ_freq += 4;
-    found_state = s;
-    if ((s->freq += 4) > kMaxFreq) Rescale();
-  }
-
-  void Update2(State* s) {
-    min_context->summ_freq += 4;
-    found_state = s;
-    if ((s->freq += 4) > kMaxFreq) Rescale();
-    run_length = init_rl;
-  }
-
-  void UpdateBin(State* s) {
-    s->freq = static_cast<uint8_t>(s->freq + (s->freq < 128));
-    found_state = s;
-    prev_success = 1;
-    run_length++;
-  }
-
+  // Moves from the found state to the next context. Returns false after a restart.
   void NextContext() {
     const uint32_t succ = Successor(found_state);
-    if (order_fall == 0 && succ > Ref(text)) {
-      min_context = max_context = Ctx(succ);
+    if (order_fall == 0 && succ != 0 && Ctx(succ)->flags == 0) {
+      min_context = med_context = Ctx(succ);
     } else {
       UpdateModel();
-    }
-  }
-
-  // Starts a new set of masked symbols.
-  void NewMask() {
-    if (++esc_count == 0) {
-      std::memset(char_mask, 0, sizeof(char_mask));
-      esc_count = 1;
+      if (esc_count == 0) ClearMask();
     }
   }
 
   // ---- encoder ----
   std::vector<uint8_t>* out = nullptr;
 
-  void EncNormalize() {
-    while ((low ^ (low + range)) < kTop ||
-           (range < kBot && ((range = (0u - low) & (kBot - 1)), true))) {
+  HV_PPMD_INLINE void EncNormalize() {
+    for (;;) {
+      if ((low ^ (low + range)) >= kTop) {
+        if (range >= kBot) break;
+        range = (0u - low) & (kBot - 1);
+      }
       out->push_back(static_cast<uint8_t>(low >> 24));
       range <<= 8;
       low <<= 8;
     }
   }
-  void Encode(uint32_t start, uint32_t size, uint32_t total) {
+  HV_PPMD_INLINE void Encode(uint32_t start, uint32_t size, uint32_t total) {
     range /= total;
     low += start * range;
     range *= size;
+    EncNormalize();
   }
 
-  // Codes `symbol` (or, when -1, the end-of-data symbol). Returns false after the end.
+  // Codes `symbol` (or, when -1, the end-of-data symbol). Returns false when it escaped past
+  // the root.
   bool EncodeSymbol(int symbol) {
-    if (min_context->num_stats != 1) {
-      State* s = Stats(min_context);
-      const uint32_t total = min_context->summ_freq;
+    Context* mc = min_context;
+    if (NumStates(mc) != 1) {
+      State* s = Stats(mc);
+      const uint32_t total = mc->summ_freq;
       if (s->symbol == symbol) {
         Encode(0, s->freq, total);
-        Update1First(s);
+        Update1First(mc, s);
         return true;
       }
       prev_success = 0;
       uint32_t sum = s->freq;
-      unsigned i = min_context->num_stats - 1;
-      do {
+      for (unsigned i = mc->last; i != 0; --i) {
         if ((++s)->symbol == symbol) {
           Encode(sum, s->freq, total);
-          Update1(s);
+          Update1(mc, s);
           return true;
         }
         sum += s->freq;
-      } while (--i);
-      NewMask();
-      i = min_context->num_stats;
-      do {
-        char_mask[s->symbol] = esc_count;
-        --s;
-      } while (--i);
-      num_masked = min_context->num_stats;
+      }
       Encode(sum, total - sum, total);
+      last_mask = mc->last;
+      found_state = nullptr;
+      s = Stats(mc);
+      for (unsigned i = 0; i <= mc->last; ++i) char_mask[s[i].symbol] = esc_count;
     } else {
-      uint16_t* prob = BinSumm();
-      State* s = OneState(min_context);
+      uint16_t* prob = BinSumm(mc);
+      State* s = OneState(mc);
       const uint32_t bs = *prob;
-      range >>= kTotBits;
       if (s->symbol == symbol) {
-        range *= bs;
+        Encode(0, bs, kBinScale);
+        prev_success = 1;
+        found_state = s;
+        if (s->freq < 128) s->freq++;
         *prob = static_cast<uint16_t>(bs + kInterval - ((bs + 32) >> 7));
-        UpdateBin(s);
         return true;
       }
-      low += bs * range;
-      range *= kBinScale - bs;
+      Encode(bs, kBinScale - bs, kBinScale);
+      prev_success = 0;
+      found_state = nullptr;
+      last_mask = 0;
+      char_mask[s->symbol] = esc_count;
       *prob = static_cast<uint16_t>(bs - ((bs + 32) >> 7));
       init_esc = kExpEscape[*prob >> 10];
-      NewMask();
-      char_mask[s->symbol] = esc_count;
-      num_masked = 1;
-      prev_success = 0;
     }
     for (;;) {
-      EncNormalize();
-      const unsigned masked = num_masked;
       do {
         order_fall++;
-        if (!min_context->suffix) return false;
-        min_context = Ctx(min_context->suffix);
-      } while (min_context->num_stats == masked);
+        mc = Suffix(mc);
+        if (!mc) return false;
+      } while (mc->last == last_mask);
+      min_context = mc;
 
-      uint32_t esc_freq;
-      See* see_ctx = MakeEscFreq(masked, &esc_freq);
-      State* s = Stats(min_context);
-      uint32_t sum = 0;
-      unsigned i = min_context->num_stats;
-      do {
-        const unsigned cur = s->symbol;
-        if (char_mask[cur] != esc_count) {
-          if (static_cast<int>(cur) == symbol) {
-            const uint32_t low_count = sum;
-            State* found = s;
-            do {
-              if (char_mask[s->symbol] != esc_count) sum += s->freq;
-              ++s;
-            } while (--i);
-            Encode(low_count, found->freq, sum + esc_freq);
-            see_ctx->Update();
-            Update2(found);
-            return true;
-          }
-          sum += s->freq;
-          char_mask[cur] = esc_count;
+      uint32_t scale;
+      See* see_ctx = MakeEscFreq(mc, &scale);
+      State* s = Stats(mc);
+      uint32_t total = 0;
+      uint32_t low_count = 0;
+      State* found = nullptr;
+      for (unsigned i = 0; i <= mc->last; ++i, ++s) {
+        if (char_mask[s->symbol] == esc_count) continue;
+        if (s->symbol == symbol) {
+          found = s;
+          low_count = total;
         }
-        ++s;
-      } while (--i);
-      Encode(sum, esc_freq, sum + esc_freq);
-      see_ctx->summ = static_cast<uint16_t>(see_ctx->summ + sum + esc_freq);
-      num_masked = min_context->num_stats;
+        total += s->freq;
+      }
+      scale += total;
+      if (found) {
+        Encode(low_count, found->freq, scale);
+        see_ctx->Update();
+        Update2(mc, found);
+        return true;
+      }
+      Encode(total, scale - total, scale);
+      last_mask = mc->last;
+      see_ctx->summ = static_cast<uint16_t>(see_ctx->summ + scale);
+      s = Stats(mc);
+      for (unsigned i = 0; i <= mc->last; ++i) char_mask[s[i].symbol] = esc_count;
     }
   }
 
@@ -815,121 +775,122 @@ struct TPpmdModel::Impl {
   const uint8_t* in_end = nullptr;
   bool in_overrun = false;
 
-  uint8_t ReadByte() {
+  HV_PPMD_INLINE uint8_t ReadByte() {
     if (in_pos < in_end) return *in_pos++;
     in_overrun = true;
     return 0;
   }
-  void DecNormalize() {
-    while ((low ^ (low + range)) < kTop ||
-           (range < kBot && ((range = (0u - low) & (kBot - 1)), true))) {
+  HV_PPMD_INLINE void DecNormalize() {
+    for (;;) {
+      if ((low ^ (low + range)) >= kTop) {
+        if (range >= kBot) break;
+        range = (0u - low) & (kBot - 1);
+      }
       code = (code << 8) | ReadByte();
       range <<= 8;
       low <<= 8;
     }
   }
-  void Decode(uint32_t start, uint32_t size) {
+  // Returns the count of the next symbol in [0, total), or total or more on corrupt input.
+  HV_PPMD_INLINE uint32_t DecodeCount(uint32_t total) {
+    range /= total;
+    return (code - low) / range;
+  }
+  HV_PPMD_INLINE void Decode(uint32_t start, uint32_t size) {
     low += start * range;
     range *= size;
+    DecNormalize();
   }
 
   // Decodes one symbol: 0..255, -1 at the end of data, -2 on corrupt input.
   int DecodeSymbol() {
-    if (min_context->num_stats != 1) {
-      State* s = Stats(min_context);
-      const uint32_t total = min_context->summ_freq;
-      range /= total;
-      const uint32_t count = (code - low) / range;
+    Context* mc = min_context;
+    if (NumStates(mc) != 1) {
+      State* s = Stats(mc);
+      const uint32_t total = mc->summ_freq;
+      const uint32_t count = DecodeCount(total);
       if (count >= total) return -2;
       uint32_t hi_cnt = s->freq;
       if (count < hi_cnt) {
         Decode(0, s->freq);
         const int sym = s->symbol;
-        Update1First(s);
+        Update1First(mc, s);
         return sym;
       }
       prev_success = 0;
-      unsigned i = min_context->num_stats - 1;
-      do {
+      for (unsigned i = mc->last; i != 0; --i) {
         if ((hi_cnt += (++s)->freq) > count) {
           Decode(hi_cnt - s->freq, s->freq);
           const int sym = s->symbol;
-          Update1(s);
+          Update1(mc, s);
           return sym;
         }
-      } while (--i);
+      }
       Decode(hi_cnt, total - hi_cnt);
-      NewMask();
-      i = min_context->num_stats;
-      do {
-        char_mask[s->symbol] = esc_count;
-        --s;
-      } while (--i);
-      num_masked = min_context->num_stats;
+      last_mask = mc->last;
+      found_state = nullptr;
+      s = Stats(mc);
+      for (unsigned i = 0; i <= mc->last; ++i) char_mask[s[i].symbol] = esc_count;
     } else {
-      uint16_t* prob = BinSumm();
-      State* s = OneState(min_context);
+      uint16_t* prob = BinSumm(mc);
+      State* s = OneState(mc);
       const uint32_t bs = *prob;
-      range >>= kTotBits;
-      const uint32_t count = (code - low) / range;
+      const uint32_t count = DecodeCount(kBinScale);
       if (count >= kBinScale) return -2;
       if (count < bs) {
-        range *= bs;
+        Decode(0, bs);
+        prev_success = 1;
+        found_state = s;
+        if (s->freq < 128) s->freq++;
         *prob = static_cast<uint16_t>(bs + kInterval - ((bs + 32) >> 7));
-        const int sym = s->symbol;
-        UpdateBin(s);
-        return sym;
+        return s->symbol;
       }
-      low += bs * range;
-      range *= kBinScale - bs;
+      Decode(bs, kBinScale - bs);
+      prev_success = 0;
+      found_state = nullptr;
+      last_mask = 0;
+      char_mask[s->symbol] = esc_count;
       *prob = static_cast<uint16_t>(bs - ((bs + 32) >> 7));
       init_esc = kExpEscape[*prob >> 10];
-      NewMask();
-      char_mask[s->symbol] = esc_count;
-      num_masked = 1;
-      prev_success = 0;
     }
     for (;;) {
-      DecNormalize();
       if (in_overrun) return -2;
-      const unsigned masked = num_masked;
       do {
         order_fall++;
-        if (!min_context->suffix) return -1;
-        min_context = Ctx(min_context->suffix);
-      } while (min_context->num_stats == masked);
+        mc = Suffix(mc);
+        if (!mc) return -1;
+      } while (mc->last == last_mask);
+      min_context = mc;
 
-      uint32_t esc_freq;
-      See* see_ctx = MakeEscFreq(masked, &esc_freq);
+      uint32_t scale;
+      See* see_ctx = MakeEscFreq(mc, &scale);
       State* ps[256];
-      State* s = Stats(min_context);
-      uint32_t hi_cnt = 0;
+      State* s = Stats(mc);
+      uint32_t total = 0;
       unsigned n = 0;
-      unsigned i = min_context->num_stats - masked;
-      do {
-        while (char_mask[s->symbol] == esc_count) ++s;
-        hi_cnt += s->freq;
-        ps[n++] = s++;
-      } while (--i);
-      const uint32_t total = hi_cnt + esc_freq;
-      range /= total;
-      const uint32_t count = (code - low) / range;
-      if (count >= total) return -2;
-      if (count < hi_cnt) {
-        State** pps = ps;
-        uint32_t acc = 0;
-        while ((acc += (*pps)->freq) <= count) ++pps;
-        s = *pps;
-        Decode(acc - s->freq, s->freq);
+      for (unsigned i = 0; i <= mc->last; ++i, ++s) {
+        if (char_mask[s->symbol] == esc_count) continue;
+        total += s->freq;
+        ps[n++] = s;
+      }
+      scale += total;
+      const uint32_t count = DecodeCount(scale);
+      if (count >= scale) return -2;
+      if (count < total) {
+        unsigned k = 0;
+        uint32_t hi_cnt = ps[0]->freq;
+        while (hi_cnt <= count) hi_cnt += ps[++k]->freq;
+        s = ps[k];
+        Decode(hi_cnt - s->freq, s->freq);
         see_ctx->Update();
         const int sym = s->symbol;
-        Update2(s);
+        Update2(mc, s);
         return sym;
       }
-      Decode(hi_cnt, esc_freq);
+      Decode(total, scale - total);
+      last_mask = mc->last;
+      see_ctx->summ = static_cast<uint16_t>(see_ctx->summ + scale);
       for (unsigned k = 0; k < n; ++k) char_mask[ps[k]->symbol] = esc_count;
-      see_ctx->summ = static_cast<uint16_t>(see_ctx->summ + total);
-      num_masked = min_context->num_stats;
     }
   }
 };
@@ -939,6 +900,10 @@ TPpmdModel::~TPpmdModel() = default;
 
 void TPpmdModel::EncodeBlock(std::span<const uint8_t> input, int max_order, int memory_mb,
                              std::vector<uint8_t>& out) {
+  if (max_order < 1 || max_order > static_cast<int>(kMaxOrderLimit) || memory_mb < 1 ||
+      memory_mb > 256) {
+    throw std::invalid_argument("PPMd order or memory out of range");
+  }
   Impl& m = *impl_;
   const uint32_t word = PpmdParameterWord(max_order, memory_mb);
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(word >> (8 * i)));
@@ -948,9 +913,8 @@ void TPpmdModel::EncodeBlock(std::span<const uint8_t> input, int max_order, int 
   m.low = 0;
   m.range = 0xFFFFFFFFu;
   for (const uint8_t byte : input) {
-    m.EncodeSymbol(byte);
+    if (!m.EncodeSymbol(byte)) throw std::runtime_error("PPMd symbol cannot be coded");
     m.NextContext();
-    m.EncNormalize();
   }
   m.EncodeSymbol(-1);
   for (int i = 0; i < 4; ++i) {
@@ -981,12 +945,11 @@ ptrdiff_t TPpmdModel::DecodeBlock(std::span<const uint8_t> block, std::span<uint
   size_t produced = 0;
   for (;;) {
     const int sym = m.DecodeSymbol();
+    if (m.in_overrun) return -1;
     if (sym == -1) break;
     if (sym < 0 || produced == out.size()) return -1;
     out[produced++] = static_cast<uint8_t>(sym);
     m.NextContext();
-    m.DecNormalize();
-    if (m.in_overrun) return -1;
   }
   return static_cast<ptrdiff_t>(produced);
 }

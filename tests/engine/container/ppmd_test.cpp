@@ -45,9 +45,7 @@ const RawBlockCase kRawBlocks[] = {
     {"mixed400k.in", "mixed400k.o16m4.blk", 16, 4},
 };
 
-// The model does not yet reproduce these longer reference streams; disabled until it does
-// (run with --gtest_also_run_disabled_tests to see how far it gets).
-TEST(PpmdBlockTest, DISABLED_RawBlocksMatchReferenceBothWays) {
+TEST(PpmdBlockTest, RawBlocksMatchReferenceBothWays) {
   SKIP_WITHOUT_VECTORS();
   TPpmdModel model;
   for (const RawBlockCase& c : kRawBlocks) {
@@ -101,9 +99,9 @@ TEST(PpmdBufferTest, ShortInputsMatchReferenceBothWays) {
   CheckBuffers({"one_byte", "sentence"});
 }
 
-// Longer inputs still part from the reference streams after a few hundred bytes (the
-// model's update rules differ somewhere); disabled until they match.
-TEST(PpmdBufferTest, DISABLED_LongInputsMatchReferenceBothWays) {
+// Longer inputs: the 2 MB one spans several blocks at level 2 and fills nearly all of the
+// level-3 pool in its first block.
+TEST(PpmdBufferTest, LongInputsMatchReferenceBothWays) {
   SKIP_WITHOUT_VECTORS();
   CheckBuffers({"text20k", "random64k", "repeat100k", "image_bmp", "mixed2m"});
 }
