@@ -4,6 +4,11 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace hv {
 namespace {
@@ -134,13 +139,76 @@ const Tables& GetTables() {
   return tables;
 }
 
+// Zero-filled memory for the model pool. The model reaches all over a pool of tens of
+// megabytes, so on Linux it asks for huge pages to spare the address translation misses.
+class PoolMemory {
+ public:
+  PoolMemory() = default;
+  explicit PoolMemory(size_t size) {
+#if defined(__linux__)
+    constexpr size_t kHuge = size_t{2} << 20;
+    mapped_size_ = (size + 2 * kHuge - 1) / kHuge * kHuge;
+    void* p =
+        mmap(nullptr, mapped_size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    mapped_ = static_cast<uint8_t*>(p);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(mapped_);
+    data_ = mapped_ + ((kHuge - at % kHuge) % kHuge);
+    madvise(data_, size, MADV_HUGEPAGE);
+#else
+    owned_ = std::make_unique<uint8_t[]>(size);
+    data_ = owned_.get();
+#endif
+  }
+  ~PoolMemory() {
+    Release();
+  }
+  PoolMemory(const PoolMemory&) = delete;
+  PoolMemory& operator=(const PoolMemory&) = delete;
+  PoolMemory& operator=(PoolMemory&& other) noexcept {
+    if (this != &other) {
+      Release();
+      data_ = std::exchange(other.data_, nullptr);
+#if defined(__linux__)
+      mapped_ = std::exchange(other.mapped_, nullptr);
+      mapped_size_ = std::exchange(other.mapped_size_, 0);
+#else
+      owned_ = std::move(other.owned_);
+#endif
+    }
+    return *this;
+  }
+  uint8_t* data() const {
+    return data_;
+  }
+
+ private:
+  void Release() {
+#if defined(__linux__)
+    if (mapped_) munmap(mapped_, mapped_size_);
+    mapped_ = nullptr;
+#else
+    owned_.reset();
+#endif
+    data_ = nullptr;
+  }
+
+  uint8_t* data_ = nullptr;
+#if defined(__linux__)
+  uint8_t* mapped_ = nullptr;
+  size_t mapped_size_ = 0;
+#else
+  std::unique_ptr<uint8_t[]> owned_;
+#endif
+};
+
 }  // namespace
 
 struct TPpmdModel::Impl {
   const Tables& t = GetTables();
 
   // Memory pool.
-  std::unique_ptr<uint8_t[]> pool;
+  PoolMemory pool;
   uint32_t pool_size = 0;
   uint8_t* base = nullptr;
   uint32_t lo_unit = 0;
@@ -183,12 +251,13 @@ struct TPpmdModel::Impl {
 
   // ---- sub-allocator ----
   void AllocatePool(uint32_t size) {
-    if (pool && pool_size == size) return;
-    pool.reset();
+    if (pool.data() && pool_size == size) return;
+    pool = PoolMemory();
     pool_size = 0;
-    pool = std::make_unique<uint8_t[]>(size_t{kHeapStart} + size + kUnitSize);
+    base = nullptr;
+    pool = PoolMemory(size_t{kHeapStart} + size + kUnitSize);
     pool_size = size;
-    base = pool.get();
+    base = pool.data();
   }
 
   void InitAllocator() {
@@ -665,6 +734,13 @@ struct TPpmdModel::Impl {
     }
   }
 
+  // Starts loading the context the coded state leads to, which the next step reads.
+  HV_PPMD_INLINE void PrefetchSuccessor(const State* s) const {
+#if defined(__GNUC__)
+    __builtin_prefetch(base + Successor(s));
+#endif
+  }
+
   // ---- encoder ----
   std::vector<uint8_t>* out = nullptr;
 
@@ -694,6 +770,7 @@ struct TPpmdModel::Impl {
       State* s = Stats(mc);
       const uint32_t total = mc->summ_freq;
       if (s->symbol == symbol) {
+        PrefetchSuccessor(s);
         Encode(0, s->freq, total);
         Update1First(mc, s);
         return true;
@@ -702,6 +779,7 @@ struct TPpmdModel::Impl {
       uint32_t sum = s->freq;
       for (unsigned i = mc->last; i != 0; --i) {
         if ((++s)->symbol == symbol) {
+          PrefetchSuccessor(s);
           Encode(sum, s->freq, total);
           Update1(mc, s);
           return true;
@@ -718,6 +796,7 @@ struct TPpmdModel::Impl {
       State* s = OneState(mc);
       const uint32_t bs = *prob;
       if (s->symbol == symbol) {
+        PrefetchSuccessor(s);
         Encode(0, bs, kBinScale);
         prev_success = 1;
         found_state = s;
@@ -757,6 +836,7 @@ struct TPpmdModel::Impl {
       }
       scale += total;
       if (found) {
+        PrefetchSuccessor(found);
         Encode(low_count, found->freq, scale);
         see_ctx->Update();
         Update2(mc, found);
@@ -812,6 +892,7 @@ struct TPpmdModel::Impl {
       if (count >= total) return -2;
       uint32_t hi_cnt = s->freq;
       if (count < hi_cnt) {
+        PrefetchSuccessor(s);
         Decode(0, s->freq);
         const int sym = s->symbol;
         Update1First(mc, s);
@@ -820,6 +901,7 @@ struct TPpmdModel::Impl {
       prev_success = 0;
       for (unsigned i = mc->last; i != 0; --i) {
         if ((hi_cnt += (++s)->freq) > count) {
+          PrefetchSuccessor(s);
           Decode(hi_cnt - s->freq, s->freq);
           const int sym = s->symbol;
           Update1(mc, s);
@@ -838,6 +920,7 @@ struct TPpmdModel::Impl {
       const uint32_t count = DecodeCount(kBinScale);
       if (count >= kBinScale) return -2;
       if (count < bs) {
+        PrefetchSuccessor(s);
         Decode(0, bs);
         prev_success = 1;
         found_state = s;
@@ -881,6 +964,7 @@ struct TPpmdModel::Impl {
         uint32_t hi_cnt = ps[0]->freq;
         while (hi_cnt <= count) hi_cnt += ps[++k]->freq;
         s = ps[k];
+        PrefetchSuccessor(s);
         Decode(hi_cnt - s->freq, s->freq);
         see_ctx->Update();
         const int sym = s->symbol;
