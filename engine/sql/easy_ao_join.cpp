@@ -1,0 +1,179 @@
+#include "engine/sql/easy_ao_join.h"
+
+#include "engine/container/locale_text.h"
+#include "engine/table/table_exception.h"
+
+namespace hv {
+
+TEasyAOJoin::TEasyAOJoin(std::unique_ptr<TEasyAO> left, TETblFields left_keys,
+                         TETblFields right_keys, bool natural, int join_type,
+                         std::unique_ptr<TEasyAO> right)
+    : join_type_(join_type), natural_(natural) {
+  left_ = std::move(left);
+  right_ = std::move(right);
+  // 1. Columns.
+  for (int i = 0; i < left_->ColumnCount(); ++i) AddInputColumn(left_.get(), i, true);
+  const int right_start = ColumnCount();
+  for (int i = 0; i < right_->ColumnCount(); ++i) AddInputColumn(right_.get(), i, true);
+  auto from_left = [&](int pos) { return pos < right_start; };
+  auto add_pair = [&](int a, int b) {
+    const TETblFieldLink& la = columns_[static_cast<size_t>(a)];
+    const TETblFieldLink& lb = columns_[static_cast<size_t>(b)];
+    keys_.push_back({la.Position, lb.Position, la.Name, lb.Name});
+  };
+  if (join_type_ != kJoinCross) {
+    if (natural_) {
+      // 2. Equally named columns.
+      for (int r = right_start; r < ColumnCount(); ++r) {
+        for (int l = 0; l < right_start; ++l) {
+          if (AnsiSameText(columns_[static_cast<size_t>(l)].Name,
+                           columns_[static_cast<size_t>(r)].Name)) {
+            MakeVisible(l);
+            MakeVisible(r);
+            add_pair(l, r);
+            break;
+          }
+        }
+      }
+    } else {
+      // 3. The key lists.
+      if (left_keys.size() != right_keys.size()) {
+        throw ETblException(
+            6, {static_cast<int>(left_keys.size()), static_cast<int>(right_keys.size())});
+      }
+      auto find_key = [&](const TETblSelectListItem& item, int code, int i) {
+        std::vector<int> found;
+        const int count = FindColumns(item.FieldName, item.TableName, found, true);
+        if (count != 1) throw ETblException(code, {item.TableName, item.FieldName, i, count});
+        return found[0];
+      };
+      for (size_t i = 0; i < left_keys.size(); ++i) {
+        int a = find_key(left_keys[i], 20, static_cast<int>(i));
+        int b = find_key(right_keys[i], 21, static_cast<int>(i));
+        if (from_left(a) == from_left(b)) {
+          throw ETblException(27, {columns_[static_cast<size_t>(a)].Name,
+                                   columns_[static_cast<size_t>(b)].Name, a, b});
+        }
+        if (!from_left(a)) std::swap(a, b);
+        add_pair(a, b);
+      }
+    }
+    if (keys_.empty()) throw ETblException(22, {0});
+    std::string left_order;
+    std::string right_order;
+    for (const TKeyPair& pair : keys_) {
+      left_order += (left_order.empty() ? "" : ";") + left_->ColumnName(pair.left, false);
+      right_order += (right_order.empty() ? "" : ";") + right_->ColumnName(pair.right, false);
+    }
+    left_->SetOrder(left_order, "", "");
+    right_->SetOrder(right_order, "", "");
+  }
+  // 4. Unique names.
+  MakeUniqueNames();
+}
+
+void TEasyAOJoin::BuildRows() {
+  rows_.clear();
+  TEasyAO& left = *left_;
+  TEasyAO& right = *right_;
+  const int left_count = left.RecordCount();
+  const int right_count = right.RecordCount();
+  if (join_type_ == kJoinCross) {
+    for (int i = 0; i < left_count; ++i) {
+      for (int j = 0; j < right_count; ++j) rows_.emplace_back(i, j);
+    }
+    built_ = true;
+    return;
+  }
+  // The key values of both inputs, in their order.
+  auto read_keys = [&](TEasyAO& input, int count, bool left_side) {
+    std::vector<std::vector<TETblValue>> keys(static_cast<size_t>(count));
+    int i = 0;
+    for (input.First(); !input.Eof() && i < count; input.Next(), ++i) {
+      auto& row = keys[static_cast<size_t>(i)];
+      row.resize(keys_.size());
+      for (size_t k = 0; k < keys_.size(); ++k) {
+        input.ColumnValue(left_side ? keys_[k].left : keys_[k].right, true, row[k]);
+      }
+    }
+    return keys;
+  };
+  const auto lkeys = read_keys(left, left_count, true);
+  const auto rkeys = read_keys(right, right_count, false);
+  // First unequal pair decides.
+  auto compare = [&](const std::vector<TETblValue>& a, const std::vector<TETblValue>& b,
+                     bool left_right) {
+    for (size_t k = 0; k < keys_.size(); ++k) {
+      const std::string& name_a = left_right ? keys_[k].left_name : keys_[k].right_name;
+      const std::string& name_b = keys_[k].right_name;
+      int c = CompareKeys(a[k], b[k], 26, 29, name_a, name_b, true);
+      if (c != kCmpEqual) return c;
+    }
+    return kCmpEqual;
+  };
+  const bool left_outer = join_type_ == kJoinLeft || join_type_ == kJoinFull;
+  const bool right_outer = join_type_ == kJoinRight || join_type_ == kJoinFull;
+  int i = 0;
+  int j = 0;
+  while (i < left_count && j < right_count) {
+    const int c = compare(lkeys[static_cast<size_t>(i)], rkeys[static_cast<size_t>(j)], true);
+    if (c == kCmpEqual) {
+      // The run of right rows with this key; every left row of the key pairs with all.
+      int j_end = j + 1;
+      while (j_end < right_count &&
+             compare(rkeys[static_cast<size_t>(j)], rkeys[static_cast<size_t>(j_end)], false) ==
+                 kCmpEqual) {
+        ++j_end;
+      }
+      while (i < left_count && compare(lkeys[static_cast<size_t>(i)], rkeys[static_cast<size_t>(j)],
+                                       true) == kCmpEqual) {
+        for (int k = j; k < j_end; ++k) rows_.emplace_back(i, k);
+        ++i;
+      }
+      j = j_end;
+    } else if (c == kCmpLess || c == kCmpLeftNull) {
+      if (left_outer) rows_.emplace_back(i, -1);
+      ++i;
+    } else {  // greater, right key NULL, both NULL
+      if (right_outer) rows_.emplace_back(-1, j);
+      ++j;
+    }
+  }
+  for (; left_outer && i < left_count; ++i) rows_.emplace_back(i, -1);
+  for (; right_outer && j < right_count; ++j) rows_.emplace_back(-1, j);
+  built_ = true;
+}
+
+void TEasyAOJoin::Position() {
+  if (row_ >= rows_.size()) {
+    left_side_null_ = right_side_null_ = false;
+    return;
+  }
+  const auto [l, r] = rows_[row_];
+  left_side_null_ = l < 0;
+  right_side_null_ = r < 0;
+  if (l >= 0) left_->MoveTo(l);
+  if (r >= 0) right_->MoveTo(r);
+}
+
+void TEasyAOJoin::DoFirst() {
+  if (!built_) BuildRows();
+  row_ = 0;
+  Position();
+}
+
+void TEasyAOJoin::DoNext() {
+  if (row_ < rows_.size()) ++row_;
+  Position();
+}
+
+bool TEasyAOJoin::DoEof() {
+  return !built_ || row_ >= rows_.size();
+}
+
+int TEasyAOJoin::DoRecordCount() {
+  if (!built_) BuildRows();
+  return static_cast<int>(rows_.size());
+}
+
+}  // namespace hv
