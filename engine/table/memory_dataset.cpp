@@ -5,6 +5,39 @@
 
 namespace hv {
 
+namespace {
+
+// The fields of a memory table, for binding a filter.
+class TMemoryFilterFields : public TSearchFieldSource {
+ public:
+  TMemoryFilterFields(const TFieldDefs& defs, std::string table_name)
+      : defs_(defs), table_name_(std::move(table_name)) {}
+  int FieldIndex(std::string_view name) const override { return defs_.IndexOf(name); }
+  TFieldType FieldType(int index) const override { return defs_[index].Type; }
+  std::string TableName() const override { return table_name_; }
+
+ private:
+  const TFieldDefs& defs_;
+  std::string table_name_;
+};
+
+// One row of a memory table; values are lent, not copied.
+class TMemoryFilterRow : public TSearchRecord {
+ public:
+  explicit TMemoryFilterRow(const TMemoryTable::TRow& row) : row_(row) {}
+  TETblValue FieldValue(int index) const override {
+    const TETblValue& stored = row_.values.at(static_cast<size_t>(index));
+    TETblValue lent;
+    lent.Borrow(stored.Type(), stored.Data(), stored.IsNull());
+    return lent;
+  }
+
+ private:
+  const TMemoryTable::TRow& row_;
+};
+
+}  // namespace
+
 TMemoryDataset::TMemoryDataset(std::string name)
     : TMemoryDataset(std::make_shared<TMemoryTable>(), std::move(name)) {}
 
@@ -64,13 +97,28 @@ void TMemoryDataset::InternalClose() {
   position_of_id_.clear();
 }
 
+const TSearchParser* TMemoryDataset::TextFilter() {
+  if (!Filtered() || IsBlankFilter(Filter())) return nullptr;
+  if (!filter_parser_.Parsed() || filter_parser_.Text() != Filter()) {
+    filter_parser_.Parse(Filter());
+  }
+  filter_parser_.Bind(TMemoryFilterFields(table_->field_defs, Name()), FilterOptions());
+  return &filter_parser_;
+}
+
+void TMemoryDataset::InternalFilterChanged() {
+  force_ = true;
+  EnsureList();
+}
+
 void TMemoryDataset::EnsureList() {
   if (!force_ && list_counter_ == table_->change_counter) return;
-  force_ = false;
-  list_counter_ = table_->change_counter;
+  // A filter that does not parse raises before the list changes.
+  const TSearchParser* filter = TextFilter();
   const auto& rows = table_->rows;
-  list_.clear();
-  list_.reserve(rows.size());
+  // Built aside, so that an error while testing rows keeps the previous list.
+  std::vector<size_t> list;
+  list.reserve(rows.size());
   // Master-detail condition: detail fields equal to the master's values.
   std::vector<int> key_fields;
   std::vector<TETblValue> key_values;
@@ -90,10 +138,11 @@ void TMemoryDataset::EnsureList() {
         match = Compare(stored, key_values[k]) == kCmpEqual;
       }
     }
-    if (match) list_.push_back(r);
+    if (match && filter != nullptr) match = filter->Matches(TMemoryFilterRow(rows[r]));
+    if (match) list.push_back(r);
   }
   if (!order_fields_.empty()) {
-    std::stable_sort(list_.begin(), list_.end(), [&](size_t a, size_t b) {
+    std::stable_sort(list.begin(), list.end(), [&](size_t a, size_t b) {
       for (int f : order_fields_) {
         const TETblValue& x = rows[a].values[static_cast<size_t>(f)];
         const TETblValue& y = rows[b].values[static_cast<size_t>(f)];
@@ -104,6 +153,9 @@ void TMemoryDataset::EnsureList() {
       return false;
     });
   }
+  list_ = std::move(list);
+  force_ = false;
+  list_counter_ = table_->change_counter;
   position_of_id_.clear();
   for (size_t p = 0; p < list_.size(); ++p) {
     position_of_id_[rows[list_[p]].id] = static_cast<int>(p);

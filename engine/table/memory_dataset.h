@@ -17,9 +17,13 @@
 // table's definitions. Rows stay in the table when the dataset closes.
 // Order: IndexFieldNames (";"-separated, ascending, NULL first, ties in insertion order);
 // empty = insertion order. Bookmarks are row IDs 1, 2, 3, ... in insertion order.
-// The Filter text is not evaluated here (OnFilterRecord with Filtered works as in every
-// dataset). A master-detail link keeps the rows whose detail fields equal the master's
-// values (NULL master value: rows whose field is NULL).
+// Filter: with Filtered on and a non-blank Filter text, the visible list holds only the
+// rows that meet the filter (search_parser.h, with FilterOptions); the text is parsed when
+// it changes, and an invalid text raises its parse error from SetFilter / SetFiltered /
+// SetFilterOptions / Open and from every later list rebuild until it is mended or
+// Filtered is switched off. OnFilterRecord works on top as in every dataset. A master-detail link
+// keeps the rows whose detail fields equal the master's values (NULL master value: rows whose field
+// is NULL).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +33,7 @@
 #include <vector>
 
 #include "engine/table/dataset.h"
+#include "engine/table/search_parser.h"
 
 namespace hv {
 
@@ -77,11 +82,14 @@ class TMemoryDataset : public TDataSet {
   void InternalRefresh() override;
   void InternalMasterChanged() override;
   std::vector<int> InternalKeyFields() override { return order_fields_; }
+  void InternalFilterChanged() override;
 
  private:
   // Rebuilds the visible list when the table changed or `force_` is set.
   void EnsureList();
   std::vector<int> ResolveOrder(const std::string& names) const;
+  // The bound Filter when a text filter applies (Filtered, non-blank text), else nullptr.
+  const TSearchParser* TextFilter();
 
   std::shared_ptr<TMemoryTable> table_;
   std::string index_field_names_;
@@ -91,6 +99,7 @@ class TMemoryDataset : public TDataSet {
   uint64_t list_counter_ = 0;
   std::vector<size_t> list_;                         // row indexes in visible order
   std::unordered_map<int32_t, int> position_of_id_;  // id -> position in list_
+  TSearchParser filter_parser_;
 };
 
 }  // namespace hv
