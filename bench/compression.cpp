@@ -1,6 +1,8 @@
 // Block compression speed and ratio at levels 1-3 on the 2 MB mixed-text vector
-// (HV_SHARED_TESTDATA/ppmd/mixed2m.in). Reference coder figures on this input, for
-// comparison: level 2 encode 15.5 MB/s, decode 14.9 MB/s; level 3 encode 3.8, decode 4.5.
+// (HV_SHARED_TESTDATA/ppmd/mixed2m.in). The MB/s counter is 10^6 input bytes per second of
+// CPU time of the benchmark thread (steadier than wall time on a shared machine); ratio is
+// compressed size / input size. Reference coder figures on this input, for comparison:
+// level 2 encode 15.5 MB/s, decode 14.9 MB/s; level 3 encode 3.8, decode 4.5.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,6 +26,15 @@ const std::vector<uint8_t>& Input() {
   return data;
 }
 
+void SetCounters(benchmark::State& state, size_t input_size, size_t packed_size) {
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input_size));
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(input_size) / 1e6,
+      benchmark::Counter::kIsRate);
+  state.counters["ratio"] = static_cast<double>(packed_size) / static_cast<double>(input_size);
+  state.counters["bytes_out"] = static_cast<double>(packed_size);
+}
+
 void BM_Compress(benchmark::State& state) {
   const auto level = static_cast<hv::TCompressionLevel>(state.range(0));
   const std::vector<uint8_t>& input = Input();
@@ -37,9 +48,7 @@ void BM_Compress(benchmark::State& state) {
     if (!hv::aaCompressBuffer(input, out, level, out_size)) state.SkipWithError("failed");
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
-  state.counters["ratio"] = static_cast<double>(out_size) / static_cast<double>(input.size());
-  state.counters["bytes_out"] = static_cast<double>(out_size);
+  SetCounters(state, input.size(), out_size);
 }
 
 void BM_Decompress(benchmark::State& state) {
@@ -58,7 +67,7 @@ void BM_Decompress(benchmark::State& state) {
     if (!hv::aaDecompressBuffer(packed, out, level, size)) state.SkipWithError("failed");
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * input.size()));
+  SetCounters(state, input.size(), packed_size);
 }
 
 BENCHMARK(BM_Compress)->DenseRange(1, 3)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -527,6 +527,9 @@ struct TPpmdModel::Impl {
 
     if (fs.freq < kMaxFreq / 4 && min_context->suffix) {
       Context* c = Suffix(min_context);
+#if defined(__GNUC__)
+      __builtin_prefetch(base + c->stats);
+#endif
       if (NumStates(c) != 1) {
         state = FindState(c, fs.symbol);
         if (!state) return Restart();
@@ -735,9 +738,11 @@ struct TPpmdModel::Impl {
   }
 
   // Starts loading the context the coded state leads to, which the next step reads.
+  // Also starts loading the suffix of the current context, which the model update reads.
   HV_PPMD_INLINE void PrefetchSuccessor(const State* s) const {
 #if defined(__GNUC__)
     __builtin_prefetch(base + Successor(s));
+    __builtin_prefetch(base + min_context->suffix);
 #endif
   }
 

@@ -215,7 +215,7 @@ TEST(CompressionTest, CorruptOrTruncatedInputFailsCleanly) {
   }
 }
 
-TEST(CompressionTest, TwoThreadsGiveTheSameOutputAsOne) {
+TEST(CompressionTest, TwoThreadsGiveTheSameResultsAsOne) {
   const std::vector<uint8_t> a = Text(300000);
   const std::vector<uint8_t> b = Random(100000, 9);
   for (const L level : {L::clDefault, L::clMax}) {
@@ -237,6 +237,23 @@ TEST(CompressionTest, TwoThreadsGiveTheSameOutputAsOne) {
     tb.join();
     EXPECT_TRUE(ok_a && ok_b);
     EXPECT_EQ(got_a, expect_a);
+    EXPECT_EQ(got_b, expect_b);
+
+    // A decompression beside a compression of something else.
+    std::vector<uint8_t> unpacked;
+    bool ok_unpack = false;
+    std::thread tc([&] {
+      size_t size = a.size();
+      ok_unpack = aaDecompressBuffer(expect_a, unpacked, level, size);
+    });
+    std::thread td([&] {
+      size_t s = 0;
+      ok_b = aaCompressBuffer(b, got_b, level, s);
+    });
+    tc.join();
+    td.join();
+    EXPECT_TRUE(ok_unpack && ok_b);
+    EXPECT_EQ(unpacked, a);
     EXPECT_EQ(got_b, expect_b);
   }
 }
