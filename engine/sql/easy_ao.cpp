@@ -144,8 +144,12 @@ void TEasyAO::Materialize() {
     defs.Add(name, column.Type == kFtAutoInc ? kFtInteger : column.Type, column.Size);
   }
   // 2. The temporary in-memory result table.
-  own_result_ =
-      std::make_unique<TEasyAOMemoryTable>("@TABLE" + std::to_string(EasyAORandom()), defs);
+  if (result_factory_) {
+    own_result_ = result_factory_(defs);
+  } else {
+    own_result_ =
+        std::make_unique<TEasyAOMemoryTable>("@TABLE" + std::to_string(EasyAORandom()), defs);
+  }
   // 3. The rows.
   const bool cut = RangeCutWhileMaterializing();
   const int skip = start_row_ > 1 ? start_row_ - 1 : 0;
@@ -200,8 +204,11 @@ void TEasyAO::Materialize() {
 // ---- 10 ----
 
 void TEasyAO::OpenInputs() {
-  if (left_) left_->Open(false);
-  if (right_) right_->Open(false);
+  for (TEasyAO* input : {left_.get(), right_.get()}) {
+    if (!input) continue;
+    if (result_factory_ && !input->result_factory_) input->result_factory_ = result_factory_;
+    input->Open(false);
+  }
 }
 
 void TEasyAO::Open(bool root) {

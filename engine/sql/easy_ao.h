@@ -155,6 +155,9 @@ class TEasyAO : public TETblFieldSource {
   // Moves the cursor of a materialised operator to row `pos` (0-based).
   void MoveTo(int pos);
   TEasyAO* LeftInput() const { return left_.get(); }
+  // Where materialised rows go: without a factory a TEasyAOMemoryTable. Handed on to the
+  // inputs when they are opened.
+  void SetResultFactory(TEasyAOResultFactory factory) { result_factory_ = std::move(factory); }
   TEasyAO* RightInput() const { return right_.get(); }
 
  protected:
@@ -206,7 +209,8 @@ class TEasyAO : public TETblFieldSource {
 
  private:
   TEasyAORowSet* result_ = nullptr;
-  std::unique_ptr<TEasyAOMemoryTable> own_result_;
+  std::unique_ptr<TEasyAORowSet> own_result_;
+  TEasyAOResultFactory result_factory_;
 };
 
 }  // namespace hv

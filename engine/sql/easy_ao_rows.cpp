@@ -46,6 +46,10 @@ uint32_t EasyAORandom() {
   return generator() & 0x7FFFFFFFu;
 }
 
+void TEasyAORowSet::AppendRow(std::vector<TETblValue> /*values*/) {
+  throw std::logic_error("Error in TEasyAORowSet.AppendRow - the table is not a result table.");
+}
+
 // ---- TEasyAOListRowSet ----
 
 void TEasyAOListRowSet::First() {
@@ -170,7 +174,9 @@ void TEasyAOListRowSet::EnsureList() {
     bool ignore_case;
   };
   std::vector<TKey> keys;
-  if (const TIndexDef* def = index_name_.empty() ? nullptr : indexes_.Find(index_name_)) {
+  const TIndexDef* def =
+      index_name_.empty() || StorageOrders() ? nullptr : indexes_.Find(index_name_);
+  if (def) {
     const auto desc = SplitNames(def->DescFields);
     const auto case_ins = SplitNames(def->CaseInsFields);
     for (const std::string& name : SplitNames(def->Fields)) {
@@ -241,7 +247,12 @@ void TEasyAOListRowSet::EnsureList() {
 
 TEasyAODataSetRows::TEasyAODataSetRows(TDataSet& dataset, std::string table_name)
     : dataset_(dataset), table_name_(std::move(table_name)) {
-  for (const TIndexDef& def : dataset.IndexDefs()) {
+  ReloadIndexes();
+}
+
+void TEasyAODataSetRows::ReloadIndexes() {
+  MutableIndexes().Clear();
+  for (const TIndexDef& def : dataset_.IndexDefs()) {
     TIndexDef& copy = MutableIndexes().Add(def.Name, def.Fields, def.Options);
     copy.DescFields = def.DescFields;
     copy.CaseInsFields = def.CaseInsFields;

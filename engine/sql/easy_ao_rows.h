@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,18 @@ class TEasyAORowSet {
   // field raises std::runtime_error) and returns its name.
   virtual std::string AddTemporaryIndex(std::string_view fields, std::string_view desc_fields,
                                         std::string_view case_ins_fields) = 0;
+
+  // ---- Result tables only ----
+  // Appends a record: one value per field, converted to the field's type. The default
+  // raises std::logic_error (a table operator's table is never written).
+  virtual void AppendRow(std::vector<TETblValue> values);
+  // The name a field shows (the column's display name); the default ignores it.
+  virtual void SetDisplayName(int /*field*/, std::string /*name*/) {}
 };
+
+// Creates the result table of a materialising operator from its field definitions.
+using TEasyAOResultFactory =
+    std::function<std::unique_ptr<TEasyAORowSet>(const TFieldDefs& fields)>;
 
 // The visible-list logic shared by the row sets below: a derived class supplies the raw
 // records (before condition, order, distinct and range) by record number.
@@ -100,6 +112,9 @@ class TEasyAOListRowSet : public TEasyAORowSet {
   // Marks the visible list stale (records were added or changed).
   void Invalidate() { stale_ = true; }
   TIndexDefs& MutableIndexes() { return indexes_; }
+  // True when the storage itself shows its rows in the order of IndexName (the list is
+  // then not sorted again).
+  virtual bool StorageOrders() const { return false; }
 
  private:
   void EnsureList();
@@ -122,12 +137,15 @@ class TEasyAOListRowSet : public TEasyAORowSet {
 class TEasyAODataSetRows : public TEasyAOListRowSet {
  public:
   TEasyAODataSetRows(TDataSet& dataset, std::string table_name);
+  TDataSet& DataSet() const { return dataset_; }
   const std::string& TableName() const override { return table_name_; }
   const TFieldDefs& Fields() const override { return dataset_.FieldDefs(); }
 
  protected:
   int RawCount() override { return dataset_.RecordCount(); }
   void RawValue(int raw, int field, TETblValue& value) override;
+  // Copies the dataset's index definitions (again).
+  void ReloadIndexes();
 
  private:
   TDataSet& dataset_;
@@ -142,10 +160,8 @@ class TEasyAOMemoryTable : public TEasyAOListRowSet {
   const std::string& TableName() const override { return table_name_; }
   const TFieldDefs& Fields() const override { return fields_; }
   std::string DisplayName(int field) const override;
-  void SetDisplayName(int field, std::string name);
-
-  // Appends a record: one value per field, converted to the field's type.
-  void AppendRow(std::vector<TETblValue> values);
+  void SetDisplayName(int field, std::string name) override;
+  void AppendRow(std::vector<TETblValue> values) override;
 
  protected:
   int RawCount() override { return static_cast<int>(rows_.size()); }

@@ -1,5 +1,5 @@
-// Tables and helpers for the relational operator tests: memory datasets as leaves, parsed
-// conditions and value expressions, and the rows an operator gives as text.
+// Helpers for the relational operator tests: parsed conditions and value expressions, select
+// and key lists, and the rows an operator gives as text.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 #include "engine/sql/easy_ao.h"
 #include "engine/sql/easy_ao_table.h"
 #include "engine/sql/lexer.h"
-#include "engine/table/memory_dataset.h"
 #include "fake_rows.h"
 
 namespace hv::testing {
@@ -23,34 +22,9 @@ struct ColumnDef {
   int32_t size = 0;
 };
 
-class EasyAOTest : public ::testing::Test {
+class EasyAOHelpers : public ::testing::Test {
  protected:
   void SetUp() override { SetEngineLocale("en_US"); }
-
-  // A memory dataset with these columns, rows and index definitions, open.
-  TMemoryDataset& MakeTable(const std::string& name, const std::vector<ColumnDef>& columns,
-                            const std::vector<std::vector<TETblValue>>& rows,
-                            const std::vector<std::pair<std::string, std::string>>& indexes = {}) {
-    auto dataset = std::make_unique<TMemoryDataset>(name);
-    for (const ColumnDef& c : columns) dataset->FieldDefs().Add(c.name, c.type, c.size);
-    for (const auto& [index, fields] : indexes) dataset->IndexDefs().Add(index, fields);
-    dataset->Open();
-    for (const auto& row : rows) {
-      dataset->Append();
-      for (size_t i = 0; i < row.size(); ++i) {
-        dataset->Fields(static_cast<int>(i)).SetValue(row[i]);
-      }
-      dataset->Post();
-    }
-    datasets_.push_back(std::move(dataset));
-    return *datasets_.back();
-  }
-
-  static std::unique_ptr<TEasyAOTable> Leaf(TMemoryDataset& dataset,
-                                            const std::string& alias = {}) {
-    return std::make_unique<TEasyAOTable>(
-        std::make_unique<TEasyAODataSetRows>(dataset, dataset.Name()), dataset.Name(), alias);
-  }
 
   static std::unique_ptr<TETblExpression> Condition(const std::string& sql) {
     TEasyLexer lexer(sql);
@@ -97,9 +71,6 @@ class EasyAOTest : public ::testing::Test {
     for (const auto& [table, field] : keys) fields.push_back(ColumnItem(table, field));
     return fields;
   }
-
- private:
-  std::vector<std::unique_ptr<TMemoryDataset>> datasets_;
 };
 
 // The native code of the ETblException `f` raises, 0 when it raises none.

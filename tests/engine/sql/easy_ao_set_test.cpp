@@ -1,6 +1,6 @@
 #include "engine/sql/easy_ao_set.h"
 
-#include "easy_ao_fixture.h"
+#include "easy_ao_memory_fixture.h"
 
 namespace hv {
 namespace {
