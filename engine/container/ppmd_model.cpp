@@ -72,6 +72,8 @@ struct See {
   unsigned GetMean() {
     unsigned r = summ >> shift;
     summ = static_cast<uint16_t>(summ - r);
+    // Variant G keeps only the low 10 bits of the mean (it shows on binary data such as
+    // pictures, where the escape sums grow large).
     r &= 0x3FF;
     return r + (r == 0);
   }
@@ -577,6 +579,7 @@ struct TPpmdModel::Impl {
 
     for (Context* c = med_context; c != min_context; c = Suffix(c)) {
       const unsigned num = NumStates(c);
+      if (num >= 256) return Restart();  // only in a model broken by corrupt input
       if (num != 1) {
         if ((num & 1) == 0) {
           c->stats = ExpandUnits(c->stats, num >> 1);
@@ -989,7 +992,7 @@ TPpmdModel::~TPpmdModel() = default;
 
 void TPpmdModel::EncodeBlock(std::span<const uint8_t> input, int max_order, int memory_mb,
                              std::vector<uint8_t>& out) {
-  if (max_order < 1 || max_order > static_cast<int>(kMaxOrderLimit) || memory_mb < 1 ||
+  if (max_order < 2 || max_order > static_cast<int>(kMaxOrderLimit) || memory_mb < 1 ||
       memory_mb > 256) {
     throw std::invalid_argument("PPMd order or memory out of range");
   }
@@ -1020,6 +1023,9 @@ ptrdiff_t TPpmdModel::DecodeBlock(std::span<const uint8_t> block, std::span<uint
   if (((word >> 12) & 0xF) != 'G' - 'A') return 0;
   const unsigned max_order = (word & 0xF) + 1;
   const unsigned memory_mb = ((word >> 4) & 0xFF) + 1;
+  // The variant's model does not work at order 1 (the order-0 context has no suffix to
+  // build successors from); no encoder writes such a block.
+  if (max_order < 2) return -1;
   Impl& m = *impl_;
   m.AllocatePool(memory_mb << 20);
   m.StartModel(max_order);

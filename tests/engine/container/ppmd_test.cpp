@@ -6,6 +6,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,42 @@ TEST(PpmdBlockTest, RawBlocksMatchReferenceBothWays) {
     EXPECT_EQ(model.DecodeBlock(expected, decoded), static_cast<ptrdiff_t>(input.size()));
     EXPECT_EQ(decoded, input);
   }
+}
+
+// Orders 2 to 16 with the smallest pool: text and random bytes round-trip, and the random
+// part makes the high orders run out of memory and restart.
+TEST(PpmdBlockTest, EveryOrderRoundTripsInASmallPool) {
+  std::vector<uint8_t> input;
+  for (int i = 0; i < 400; ++i) {
+    const std::string line = "line " + std::to_string(i * 7919 % 1000) + " of the cheat list\n";
+    input.insert(input.end(), line.begin(), line.end());
+  }
+  uint32_t x = 1;
+  for (int i = 0; i < 40000; ++i) {
+    x = x * 1103515245u + 12345u;
+    input.push_back(static_cast<uint8_t>(x >> 16));
+  }
+  TPpmdModel model;
+  for (const int order : {2, 3, 6, 11, 16}) {
+    SCOPED_TRACE(order);
+    std::vector<uint8_t> encoded;
+    model.EncodeBlock(input, order, 1, encoded);
+    ASSERT_GE(encoded.size(), 8u);
+    EXPECT_EQ(encoded[0], PpmdParameterWord(order, 1) & 0xFF);
+    std::vector<uint8_t> decoded(input.size());
+    EXPECT_EQ(model.DecodeBlock(encoded, decoded), static_cast<ptrdiff_t>(input.size()));
+    EXPECT_EQ(decoded, input);
+  }
+  std::vector<uint8_t> out;
+  EXPECT_THROW(model.EncodeBlock(input, 17, 1, out), std::invalid_argument);
+  EXPECT_THROW(model.EncodeBlock(input, 1, 1, out), std::invalid_argument);
+  // A block naming order 1 is refused, not decoded.
+  std::vector<uint8_t> order1;
+  model.EncodeBlock(input, 2, 1, order1);
+  order1[0] = 0x00;
+  std::vector<uint8_t> decoded(input.size());
+  EXPECT_EQ(model.DecodeBlock(order1, decoded), -1);
+  EXPECT_THROW(model.EncodeBlock(input, 5, 0, out), std::invalid_argument);
 }
 
 TEST(PpmdBlockTest, ParameterWords) {
