@@ -108,6 +108,14 @@ void TDataSet::CheckActive() const {
   }
 }
 
+void TDataSet::CheckActive(std::string_view operation) const {
+  if (!Active()) RaiseClosed(operation);
+}
+
+void TDataSet::RaiseClosed(std::string_view /*operation*/) const {
+  throw std::runtime_error(Prefixed(name_, "Cannot perform this operation on a closed dataset"));
+}
+
 void TDataSet::CheckCanModify() const {
   if (!CanModify()) {
     throw std::runtime_error(Prefixed(name_, "Cannot modify a read-only dataset"));
@@ -220,8 +228,8 @@ void TDataSet::CreateFields() {
   fields_.clear();
   int index = 0;
   for (const TFieldDef& def : field_defs_) {
-    auto field = std::make_unique<TField>(*this, index++, def.Name, def.DataType, def.Size,
-                                          TFieldKind::fkData);
+    auto field =
+        std::make_unique<TField>(*this, index++, def.Name, def.Type, def.Size, TFieldKind::fkData);
     field->SetRequired(def.Required);
     fields_.push_back(std::move(field));
   }
@@ -262,7 +270,7 @@ void TDataSet::AddCalculatedField(std::string_view name, TFieldType type, int32_
 
 TRecordBuffer* TDataSet::ActiveBuffer() {
   if (temp_buffer_ != nullptr) return temp_buffer_;
-  if (state_ == S::dsSetKey) return &key_buffer_;
+  if (state_ == S::dsSetKey) return &key_buffers_[static_cast<size_t>(key_index_)];
   if (!Active()) return nullptr;
   if (current_.values.size() != fields_.size()) return nullptr;
   return &current_;
@@ -502,7 +510,7 @@ void TDataSet::Close() {
   DestroyFields();
   current_.Reset(0);
   saved_.Reset(0);
-  key_buffer_.Reset(0);
+  for (TRecordBuffer& key : key_buffers_) key.Reset(0);
   pos_ = -1;
   eof_ = bof_ = true;
   modified_ = false;
@@ -514,7 +522,7 @@ void TDataSet::Close() {
 // ---- navigation ----
 
 void TDataSet::First() {
-  CheckActive();
+  CheckActive("GetRecord");
   CheckBrowseMode();
   Fire(BeforeScroll);
   Resync();
@@ -524,7 +532,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Last() {
-  CheckActive();
+  CheckActive("GetRecord");
   CheckBrowseMode();
   Fire(BeforeScroll);
   int count = Resync();
@@ -542,7 +550,7 @@ void TDataSet::Prior() {
 }
 
 int TDataSet::MoveBy(int distance) {
-  CheckActive();
+  CheckActive("GetRecord");
   CheckBrowseMode();
   if (distance == 0) return 0;
   if ((distance > 0 && eof_) || (distance < 0 && bof_)) return 0;
@@ -587,12 +595,12 @@ bool TDataSet::IsEmpty() {
 }
 
 int TDataSet::RecordCount() {
-  CheckActive();
+  CheckActive("GetRecordCount");
   return InternalRecordCount();
 }
 
 int TDataSet::RecNo() {
-  CheckActive();
+  CheckActive("GetRecNo");
   int count = Resync();
   if (state_ == S::dsInsert) return count + 1;
   if (count == 0 || pos_ < 0) return 0;
@@ -600,7 +608,7 @@ int TDataSet::RecNo() {
 }
 
 void TDataSet::SetRecNo(int rec_no) {
-  CheckActive();
+  CheckActive("SetRecNo");
   int count = Resync();
   if (rec_no < 1 || rec_no > count || (state_ != S::dsInsert && rec_no - 1 == pos_)) return;
   CheckBrowseMode();
@@ -972,10 +980,18 @@ std::vector<TETblValue> TDataSet::Lookup(std::string_view key_fields,
 }
 
 void TDataSet::SetKey() {
+  EnterSetKey(kSearchKey, false);
+}
+
+void TDataSet::EnterSetKey(int which, bool keep) {
   CheckActive();
   CheckBrowseMode();
-  key_buffer_.Reset(FieldCount());
-  for (size_t i = 0; i < fields_.size(); ++i) key_buffer_.values[i].SetNull(fields_[i]->DataType());
+  TRecordBuffer& key = key_buffers_.at(static_cast<size_t>(which));
+  if (!keep || key.values.size() != fields_.size()) {
+    key.Reset(FieldCount());
+    for (size_t i = 0; i < fields_.size(); ++i) key.values[i].SetNull(fields_[i]->DataType());
+  }
+  key_index_ = which;
   SetState(S::dsSetKey);
 }
 
@@ -985,13 +1001,14 @@ void TDataSet::CancelKey() {
 
 bool TDataSet::GotoKey() {
   CheckActive();
-  if (state_ != S::dsSetKey) RaiseCoded(1085);
+  if (state_ != S::dsSetKey || key_index_ != kSearchKey) RaiseCoded(1085);
+  const TRecordBuffer& key_buffer = key_buffers_[kSearchKey];
   std::vector<int> fields;
   std::vector<TETblValue> values;
   for (size_t i = 0; i < fields_.size(); ++i) {
-    if (key_buffer_.modified[i] == 0) continue;
+    if (key_buffer.modified[i] == 0) continue;
     fields.push_back(static_cast<int>(i));
-    values.push_back(key_buffer_.values[i]);
+    values.push_back(key_buffer.values[i]);
   }
   SetState(S::dsBrowse);
   if (fields.empty()) return false;
@@ -1101,7 +1118,7 @@ bool TDataSet::MasterLinkActive() const {
   for (const std::string& name : detail_names) {
     if (FindField(name) == nullptr) return false;
   }
-  return true;
+  return InternalMasterLinkValid();
 }
 
 std::vector<TETblValue> TDataSet::MasterValues() const {

@@ -44,11 +44,11 @@
 // GotoKey), Insert, Append, Delete and Refresh first calls CheckBrowseMode(): the data
 // links hear CheckBrowseMode (so detail datasets store their pending rows first), then a
 // modified record is posted, an unmodified one dropped. Post and Cancel also let the
-// links' CheckBrowseMode run before BeforePost / BeforeCancel. Locate is the exception: it changes no
-// state — in edit state it re-reads the edit buffer from the located record and the
-// following field writes and Post apply to that record (in insert state the pending new
-// record is first posted or dropped). Close drops pending changes.
-// Edit() on an empty list starts a new record (Insert) instead.
+// links' CheckBrowseMode run before BeforePost / BeforeCancel. Locate is the exception: it changes
+// no state — in edit state it re-reads the edit buffer from the located record and the following
+// field writes and Post apply to that record (in insert state the pending new record is first
+// posted or dropped). Close drops pending changes. Edit() on an empty list starts a new record
+// (Insert) instead.
 //
 // ---- Events ----
 // std::function members, called with the dataset: Before/After Open, Close, Insert, Edit,
@@ -97,10 +97,12 @@
 // reach the derived hooks any more).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +124,12 @@ enum class TDataSetState {
   dsSetKey,
   dsCalcFields,
   dsFilter
+};
+
+// The framework's database error (a key violation on post, for example).
+class EDatabaseError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 // A bookmark is the record's RecordID; nullopt is the nil bookmark.
@@ -371,6 +379,27 @@ class TDataSet {
   // Filter text, options or Filtered changed on an open dataset. Default:
   // InternalRefresh().
   virtual void InternalFilterChanged() { InternalRefresh(); }
+  // Extra condition of an active master link (field types that fit, for example); the
+  // default accepts every link whose fields exist.
+  virtual bool InternalMasterLinkValid() const { return true; }
+  // Raised by operations that need an open dataset; `operation` names the one refused
+  // ("GetRecordCount", "GetRecNo", "SetRecNo", "GetRecord", ...). Default:
+  // std::runtime_error "<Name>: Cannot perform this operation on a closed dataset".
+  [[noreturn]] virtual void RaiseClosed(std::string_view operation) const;
+
+  // Key buffers of set-key state: 0 the search key (SetKey/GotoKey), 1 range start,
+  // 2 range end. EnterSetKey enters set-key state on one of them, cleared (every field
+  // NULL, nothing assigned) unless `keep` is set; field writes then go there.
+  static constexpr int kSearchKey = 0;
+  static constexpr int kRangeStartKey = 1;
+  static constexpr int kRangeEndKey = 2;
+  void EnterSetKey(int which, bool keep);
+  const TRecordBuffer& KeyBufferAt(int which) const { return key_buffers_.at(which); }
+  // The key buffer set-key state writes to now.
+  int CurrentKeyBuffer() const { return key_index_; }
+  // Sets the read-only flag without closing (a storage that can only be read tells the
+  // dataset while it opens).
+  void SetReadOnlyFlag(bool read_only) { read_only_ = read_only; }
 
   // Coded error with this dataset's name as component.
   [[noreturn]] void RaiseCoded(int code, std::initializer_list<TTblArg> args = {}) const;
@@ -384,6 +413,7 @@ class TDataSet {
   class TMasterLink;
 
   void CheckActive() const;
+  void CheckActive(std::string_view operation) const;
   void CheckCanModify() const;
   void SetState(TDataSetState state);
   void CreateFields();
@@ -428,7 +458,8 @@ class TDataSet {
   int pos_ = -1;  // position of the current record, -1 none
   TRecordBuffer current_;
   TRecordBuffer saved_;  // the browse record while inserting (Cancel returns to it)
-  TRecordBuffer key_buffer_;
+  std::array<TRecordBuffer, 3> key_buffers_;
+  int key_index_ = 0;
   TRecordBuffer* temp_buffer_ = nullptr;  // calc / filter states
   TDataSetState temp_previous_state_ = TDataSetState::dsInactive;
   uint64_t buffer_generation_ = 0;

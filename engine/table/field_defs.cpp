@@ -25,10 +25,9 @@ TFieldDef& TFieldDefs::Add(std::string_view name, TFieldType type, int32_t size,
   }
   TFieldDef def;
   def.Name = std::string(name);
-  def.DataType = type;
+  def.Type = type;
   def.Size = size;
   def.Required = required;
-  def.FieldNo = Count() + 1;
   defs_.push_back(std::move(def));
   return defs_.back();
 }
@@ -49,7 +48,7 @@ TIndexDef& TIndexDefs::Add(std::string_view name, std::string_view fields, uint3
   TIndexDef def;
   def.Name = std::string(name);
   def.Fields = std::string(fields);
-  def.Options = options;
+  def.Options = static_cast<uint8_t>(options);
   defs_.push_back(std::move(def));
   return defs_.back();
 }

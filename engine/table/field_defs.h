@@ -11,25 +11,19 @@
 #include <vector>
 
 #include "engine/table/field_types.h"
+#include "engine/table/index_list.h"
 #include "engine/table/naming.h"
+#include "engine/table/table_header.h"
 
 namespace hv {
 
-// One column: name, type code (field_types.h), size (String: bytes including the
-// terminating zero, WideString: bytes including the 2-byte terminator, 0 for types of
-// fixed size) and whether a value is required on post.
-struct TFieldDef {
-  std::string Name;
-  TFieldType DataType = kFtUnknown;
-  int32_t Size = 0;
-  bool Required = false;
-  // 1-based number of the field in the record (position + 1).
-  int FieldNo = 0;
-};
-
+// One column: TFieldDef of table_header.h — Name, Type (field_types.h), Size (String and
+// WideString: the declared number of characters/bytes without terminator, Bytes: bytes, 0
+// for types of fixed size) and Required. The same structure creates a table, so
+// `table.FieldDefs().Items()` can be handed to the storage manager as it is.
 class TFieldDefs {
  public:
-  // Appends a definition; FieldNo becomes Count(). A name already present raises
+  // Appends a definition (FieldNo = position + 1). A name already present raises
   // std::invalid_argument ("Duplicate field name '<name>'").
   TFieldDef& Add(std::string_view name, TFieldType type, int32_t size = 0, bool required = false);
   void Clear() { defs_.clear(); }
@@ -41,6 +35,7 @@ class TFieldDefs {
   const TFieldDef* Find(std::string_view name) const;
   auto begin() const { return defs_.begin(); }
   auto end() const { return defs_.end(); }
+  const std::vector<TFieldDef>& Items() const { return defs_; }
 
  private:
   std::vector<TFieldDef> defs_;
@@ -48,24 +43,19 @@ class TFieldDefs {
 
 // Index options.
 enum TIndexOption : uint32_t {
-  ixPrimary = 1,
-  ixUnique = 2,
-  ixDescending = 4,
-  ixCaseInsensitive = 8,
+  ixPrimary = kIndexPrimary,
+  ixUnique = kIndexUnique,
+  ixDescending = kIndexDescending,
+  ixCaseInsensitive = kIndexCaseInsensitive,
 };
 
-// One order: name, key fields joined by ";", the descending and case-insensitive key
-// fields (also ";"-joined) and a set of TIndexOption bits.
-struct TIndexDef {
-  std::string Name;
-  std::string Fields;
-  std::string DescFields;
-  std::string CaseInsFields;
-  uint32_t Options = 0;
+inline bool HasIndexOption(const TIndexDef& def, TIndexOption option) {
+  return (def.Options & option) != 0;
+}
 
-  bool Has(TIndexOption option) const { return (Options & option) != 0; }
-};
-
+// One order: TIndexDef of index_list.h — Name, Fields (key fields joined by ";"),
+// DescFields and CaseInsFields (";"-joined subsets) and Options (TIndexOption bits, the
+// stored IndexOptions byte).
 class TIndexDefs {
  public:
   TIndexDef& Add(std::string_view name, std::string_view fields, uint32_t options = 0);
@@ -78,6 +68,7 @@ class TIndexDefs {
   const TIndexDef* Find(std::string_view name) const;
   auto begin() const { return defs_.begin(); }
   auto end() const { return defs_.end(); }
+  const std::vector<TIndexDef>& Items() const { return defs_; }
 
  private:
   std::vector<TIndexDef> defs_;
