@@ -7,6 +7,7 @@
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
 #include "engine/container/plain_file_system.h"
+#include "engine/sql/sql_script_processor.h"
 #include "engine/table/table_header.h"
 
 namespace hv {
@@ -77,22 +78,7 @@ std::vector<std::string> TCatalogueDatabase::TableNames() {
 }
 
 void CreateCatalogueTable(TCatalogueDatabase& db, const TCatalogueTable& table) {
-  // Made through the storage manager directly; the CREATE TABLE text of the same table is
-  // CreateTableStatement(table).
-  std::vector<TFieldDef> fields;
-  for (const TCatalogueField& f : table.Fields)
-    fields.push_back({std::string(f.Name), f.Type, f.Size, f.Required});
-  TCreateTableOptions options;
-  options.auto_indexes = true;
-  options.blob_compression = table.BLOBCompression;
-  TEasyDataManager* m = aaGetDataManager(table.Name, &db.Store());
-  try {
-    m->CreateTable(fields, {}, options);
-  } catch (...) {
-    aaReleaseDataManager(m);
-    throw;
-  }
-  aaReleaseDataManager(m);
+  ExecSQL(db.Store(), CreateTableStatement(table));
 }
 
 TCatalogueTableAccess::TCatalogueTableAccess(TCatalogueDatabase& db, std::string_view table,

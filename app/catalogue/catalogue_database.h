@@ -59,9 +59,9 @@ class TCatalogueDatabase {
   std::unique_ptr<TSimpleDatabaseStore> store_;
 };
 
-// Creates one table of the schema: its fields in order, automatic indexes on, its BLOB
-// compression. Raises the engine's messages (an existing table is replaced by the engine's
-// create; callers create into a new database).
+// Creates one table of the schema by running its CREATE TABLE statement: its fields in
+// order, automatic indexes on, its BLOB compression. Raises the SQL engine's errors (2117
+// for a table that exists).
 void CreateCatalogueTable(TCatalogueDatabase& db, const TCatalogueTable& table);
 
 // A table opened for reading rows and appending them. Closing (the destructor) writes

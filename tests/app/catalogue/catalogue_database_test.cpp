@@ -114,6 +114,7 @@ TEST_F(CatalogueDatabaseTest, AppendRowNumbersRowsAndRejectsUnknownFields) {
     auto db = TCatalogueDatabase::Create(file_, kCataloguePassword);
     CreateCatalogueTable(*db, *FindCatalogueTable("own"));
     CreateCatalogueTable(*db, *FindCatalogueTable("lagero"));
+    EXPECT_THROW(CreateCatalogueTable(*db, *FindCatalogueTable("own")), std::exception);
     TCatalogueTableAccess own(*db, "own", false);
     TCatalogueRow row;
     row.SetString("Titel", "Grüße");
