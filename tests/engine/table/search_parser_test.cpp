@@ -218,6 +218,11 @@ TEST_F(SearchParserTest, SelectsTheRowsThatMeetTheFilter) {
       {"WIEOFT > 5 AnD ArT = 'Cheats2'", 0, {2}},
       {"art='Cheats2'and(wieoft=20)", 0, {2}},
       {"  ID = 3  ", 0, {3}},
+      // Conditions as master-detail links write them.
+      {"([wieoft] = 5)", 0, {4}},
+      {"([wieoft] = 7) and ([art] = 'Cheats')", 0, {}},
+      {"([wieoft] IS NULL ) and ([rate] IS NULL)", 0, {3}},
+      {"([Datum] = '31/12/2020') and ([Titel] = 'Doom_3')", 0, {5}},
       // Quotes.
       {"Titel = \"O'Brien's\"", 0, {4}},
       {"Titel = 'O''Brien''s'", kExact, {4}},
