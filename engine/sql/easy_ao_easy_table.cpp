@@ -1,0 +1,96 @@
+#include "engine/sql/easy_ao_easy_table.h"
+
+#include <algorithm>
+
+#include "engine/table/easy_database.h"
+#include "engine/table/easy_session.h"
+#include "engine/table/table_exception.h"
+
+namespace hv {
+
+TEasyAOEasyTableRows::TEasyAOEasyTableRows(std::unique_ptr<TEasyTable> table)
+    : TEasyAODataSetRows(*table, table->TableName()), owned_(std::move(table)), table_(*owned_) {
+  display_names_.resize(static_cast<size_t>(Fields().Count()));
+}
+
+TEasyAOEasyTableRows::TEasyAOEasyTableRows(TEasyTable& table)
+    : TEasyAODataSetRows(table, table.TableName()), table_(table) {
+  display_names_.resize(static_cast<size_t>(Fields().Count()));
+}
+
+void TEasyAOEasyTableRows::SetIndexName(std::string_view name) {
+  TEasyAOListRowSet::SetIndexName(name);
+  table_.SetIndexName(std::string(name));
+}
+
+std::string TEasyAOEasyTableRows::AddTemporaryIndex(std::string_view fields,
+                                                    std::string_view desc_fields,
+                                                    std::string_view case_ins_fields) {
+  std::string list(fields);
+  std::replace(list.begin(), list.end(), ',', ';');
+  std::string name = table_.CreateTemporaryIndex(list, case_ins_fields, desc_fields);
+  ReloadIndexes();
+  return name;
+}
+
+std::string TEasyAOEasyTableRows::DisplayName(int field) const {
+  const std::string& name = display_names_.at(static_cast<size_t>(field));
+  return name.empty() ? Fields()[field].Name : name;
+}
+
+void TEasyAOEasyTableRows::SetDisplayName(int field, std::string name) {
+  display_names_.at(static_cast<size_t>(field)) = std::move(name);
+}
+
+void TEasyAOEasyTableRows::AppendRow(std::vector<TETblValue> values) {
+  table_.Append();
+  for (size_t i = 0; i < values.size() && static_cast<int>(i) < table_.FieldCount(); ++i) {
+    if (!values[i].IsNull()) table_.Fields(static_cast<int>(i)).SetValue(values[i]);
+  }
+  table_.Post();
+  Invalidate();
+}
+
+std::unique_ptr<TEasyAOEasyTableRows> OpenEasyAOTable(const TEasyAOTableOpenParams& params) {
+  auto table = std::make_unique<TEasyTable>();
+  // In memory the database is "MEMORY" unless the session has an in-memory database of the
+  // given name or file name.
+  std::string database_name = params.DatabaseName;
+  if (params.InMemory && !params.Store) {
+    const TEasySession* session = TEasySession::Find(params.SessionName);
+    const TEasyDatabase* database =
+        session ? session->FindDatabase(params.DatabaseName, params.DatabaseFileName) : nullptr;
+    if (!database || !database->InMemory()) database_name = "MEMORY";
+  }
+  try {
+    table->SetTableName(params.TableName);
+    table->SetInMemory(params.InMemory);
+    table->SetPassword(params.Password);
+    table->SetSessionName(params.SessionName);
+    if (params.Store) {
+      table->SetDatabaseStore(params.Store);
+    } else if (!database_name.empty()) {
+      table->SetDatabaseName(database_name);
+    } else {
+      table->SetDatabaseFileName(params.DatabaseFileName);
+    }
+    table->Open();
+  } catch (const std::exception&) {
+    throw ETblException(
+        4, {params.TableName, database_name, params.DatabaseFileName, params.InMemory ? 1 : 0});
+  }
+  return std::make_unique<TEasyAOEasyTableRows>(std::move(table));
+}
+
+TEasyAOResultFactory InMemoryEasyTableResults(TDatabaseStore& store) {
+  return [&store](const TFieldDefs& fields) -> std::unique_ptr<TEasyAORowSet> {
+    auto table = std::make_unique<TEasyTable>();
+    table->SetDatabaseStore(&store);
+    for (const TFieldDef& def : fields) table->FieldDefs().Add(def.Name, def.Type, def.Size);
+    table->CreateTemporaryTable();
+    table->Open();
+    return std::make_unique<TEasyAOEasyTableRows>(std::move(table));
+  };
+}
+
+}  // namespace hv

@@ -1,0 +1,71 @@
+// Operators over table datasets: TEasyAOEasyTableRows shows a TEasyTable to the operators,
+// OpenEasyAOTable opens the table of a table operator from the statement's parameters, and
+// InMemoryEasyTableResults makes materialising operators write their rows into temporary
+// in-memory TEasyTables.
+//
+//   TEasyAOTableOpenParams p;
+//   p.TableName = "cheat";
+//   p.Store = &database;                      // or DatabaseName / DatabaseFileName / session
+//   auto op = std::make_unique<TEasyAOTable>(OpenEasyAOTable(p), "cheat", "c");
+//   op->SetOrder("Titel", "", "");            // the automatic index "@Titel" gives the order
+//   op->Open(true);                           // no row is copied
+//
+// The table's own index gives the order: an existing index whose lists match, else a
+// temporary index "$_IDX_..." created on the table; the condition, distinct list and range
+// shape the visible list on top of it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/sql/easy_ao_rows.h"
+#include "engine/table/easy_table.h"
+
+namespace hv {
+
+class TEasyAOEasyTableRows : public TEasyAODataSetRows {
+ public:
+  // An open table, owned.
+  explicit TEasyAOEasyTableRows(std::unique_ptr<TEasyTable> table);
+  // An open table the caller keeps open while the row set lives.
+  explicit TEasyAOEasyTableRows(TEasyTable& table);
+
+  TEasyTable& Table() const { return table_; }
+  void SetIndexName(std::string_view name) override;
+  std::string AddTemporaryIndex(std::string_view fields, std::string_view desc_fields,
+                                std::string_view case_ins_fields) override;
+  std::string DisplayName(int field) const override;
+  void SetDisplayName(int field, std::string name) override;
+  void AppendRow(std::vector<TETblValue> values) override;
+
+ protected:
+  bool StorageOrders() const override { return true; }
+
+ private:
+  std::unique_ptr<TEasyTable> owned_;
+  TEasyTable& table_;
+  std::vector<std::string> display_names_;
+};
+
+// How a table operator opens its table.
+struct TEasyAOTableOpenParams {
+  std::string TableName;
+  std::string Password;
+  bool InMemory = false;
+  std::string SessionName;
+  std::string DatabaseFileName;
+  std::string DatabaseName;
+  TDatabaseStore* Store = nullptr;  // a database given directly (tests, tools)
+};
+
+// Creates and opens the table; a failure raises 4 "Cannot open table '%s'. DatabaseName =
+// %s, DatabaseFileName = %s, InMemory = %d.". In memory the database is "MEMORY" unless the
+// session has an in-memory database of the given name or file name. With `Store` the table
+// opens in that database.
+std::unique_ptr<TEasyAOEasyTableRows> OpenEasyAOTable(const TEasyAOTableOpenParams& params);
+
+// Results as temporary in-memory tables ("@TABLE" + digits) of `store`, which must outlive
+// the operators.
+TEasyAOResultFactory InMemoryEasyTableResults(TDatabaseStore& store);
+
+}  // namespace hv
