@@ -15,6 +15,7 @@ constexpr int32_t kFlagSize = 5;  // "Yes" / "No"
 constexpr int32_t kYearSize = 4;
 constexpr int32_t kDevelSize = 60;
 constexpr int32_t kUrlSize = 255;
+constexpr int32_t kDevUrlSize = 100;  // a developer's home page: a short address
 constexpr int32_t kSystemSize = 30;
 constexpr int32_t kKindSize = 20;
 constexpr int32_t kFileNameSize = 255;
@@ -62,7 +63,7 @@ std::vector<TCatalogueField> PcEntryFields() {
           Int("favorit"),
           Int("rate"),
           Str("year", kYearSize),
-          Str("Devurl", kUrlSize),
+          Str("Devurl", kDevUrlSize),
           AutoInc("ID")};
 }
 
@@ -88,7 +89,7 @@ std::vector<TCatalogueField> KonsoleFields() {
           Int("favorit"),                 // 19
           Int("rate"),                    // 20
           Str("year", kYearSize),         // 21
-          Str("Devurl", kUrlSize),        // 22
+          Str("Devurl", kDevUrlSize),     // 22
           Str("art", kKindSize),          // 23
           AutoInc("ID")};                 // 24
 }
@@ -110,7 +111,7 @@ std::vector<TCatalogueField> OwnFields() {
           Str("System", kSystemSize),     // 14
           Str("art", kKindSize),          // 15
           Int("own"),                     // 16
-          Str("Devurl", kUrlSize),        // 17
+          Str("Devurl", kDevUrlSize),     // 17
           AutoInc("ID")};                 // 18
 }
 
