@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <stdexcept>
@@ -374,6 +375,31 @@ std::string TextOf(const TETblValue& value) {
   return AnsiToUtf8(value.AnsiText());
 }
 
+// Whether a number literal (Integer, LargeInt or Float) lies in the range of an integer
+// field type once rounded.
+bool FitsIntegerField(const TETblValue& number, TFieldType type) {
+  double d = 0;
+  if (number.Type() == kFtInteger) {
+    d = number.AsInteger();
+  } else if (number.Type() == kFtLargeInt) {
+    if (type == kFtLargeInt) return true;
+    d = static_cast<double>(number.AsLargeInt());
+  } else {
+    d = std::nearbyint(number.AsFloat());
+  }
+  switch (type) {
+    case kFtSmallInt:
+      return d >= -32768.0 && d <= 32767.0;
+    case kFtWord:
+      return d >= 0.0 && d <= 65535.0;
+    case kFtInteger:
+    case kFtAutoInc:
+      return d >= -2147483648.0 && d <= 2147483647.0;
+    default:  // LargeInt
+      return d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+  }
+}
+
 void BindCondition(TSearchCondition& cond, const TSearchFieldSource& fields, uint32_t options) {
   cond.field_index = fields.FieldIndex(cond.field_name);
   if (cond.field_index < 0) {
@@ -428,6 +454,12 @@ void BindCondition(TSearchCondition& cond, const TSearchFieldSource& fields, uin
     if (!text.empty() && text.back() == '*') text.remove_suffix(1);
   }
   cond.value = LiteralValue(cond, text);
+  if (cond.value_kind == TSearchValueKind::svNumber && IsIntegerType(cond.field_type) &&
+      !FitsIntegerField(cond.value, cond.field_type)) {
+    // Converting would wrap the number round; it is compared in a wider type instead.
+    if (cond.value.Type() == kFtInteger) cond.value.SetLargeInt(cond.value.AsInteger());
+    return;
+  }
   if (cond.partial && cond.value_kind == TSearchValueKind::svString && text.empty()) {
     // An empty prefix ("*"): every non-NULL text starts with it.
     cond.value.SetNull(cond.field_type);
@@ -589,6 +621,9 @@ std::optional<TSearchIndexUse> TSearchCondition::IndexUse() const {
       break;
     default:
       return std::nullopt;
+  }
+  if (use.key != nullptr && !empty_prefix && value.Type() != field_type) {
+    return std::nullopt;  // a number beyond the field's range: the record test answers
   }
   if (use.key != nullptr && empty_prefix) {
     // The empty prefix "*": = and the inclusive ranges take every key, < and > none.

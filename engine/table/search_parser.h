@@ -38,7 +38,9 @@
 //
 // Meaning (Bind with the dataset's FilterOptions):
 // - Every value is converted to its field's type when bound (TETblValue::Convert; its
-//   errors pass through). An unknown field raises ETblException 77.
+//   errors pass through). An unknown field raises ETblException 77. A number beyond the
+//   range of an integer field (wieoft = 99999999999) is not narrowed (which would wrap it
+//   round to some other number) but compared as LargeInt or Float.
 // - Unless foNoPartialCompare is set, comparisons of String and WideString fields are
 //   prefix comparisons (only as many characters as the value has are compared: art =
 //   'Cheats' also matches "Cheats2"), a trailing "*" of the value is removed, and an
@@ -151,7 +153,8 @@ struct TSearchCondition {
 
   // True when the record meets this condition (bound).
   bool Matches(const TSearchRecord& record) const;
-  // The index answer of a comparison or NULL test; nullopt for like / not like.
+  // The index answer of a comparison or NULL test; nullopt for like / not like and for a
+  // number beyond the field's range.
   std::optional<TSearchIndexUse> IndexUse() const;
 };
 

@@ -196,6 +196,11 @@ TEST_F(SearchParserTest, SelectsTheRowsThatMeetTheFilter) {
       {"Datum = '31/12/2020'", 0, {1, 5}},
       {"Datum < '1/1/2021'", 0, {1, 4, 5}},
       {"satzzähler = 7", 0, {1, 4}},
+      // Numbers beyond an Integer field's range are not wrapped round (2^32 + 1 is not 1).
+      {"ID = 4294967297", 0, {}},
+      {"ID <> 4294967297", 0, {1, 2, 3, 4, 5}},
+      {"ID < 99999999999999999999999", 0, {1, 2, 3, 4, 5}},
+      {"ID > -4294967295", 0, {1, 2, 3, 4, 5}},
       {"[satzzähler] <> 7", 0, {2, 3}},
       {"wide = 'Über'", 0, {1}},
       {"wide = 'über'", kCi, {1, 5}},
@@ -411,6 +416,7 @@ TEST_F(SearchParserTest, TellsHowAnIndexAnswersACondition) {
       {"art = '*'", 0, U::kNotNull, 1, nullptr, true},
       {"art < '*'", 0, std::nullopt, 1, nullptr, true},
       {"Titel like 'x%'", 0, std::nullopt, 2, nullptr, false},
+      {"wieoft = 4294967297", 0, std::nullopt, 3, nullptr, false},
       {"Titel not like 'x%'", 0, std::nullopt, 2, nullptr, false},
   };
   for (const IndexCase& c : cases) {
