@@ -159,6 +159,21 @@ TEST_F(EasyAOJoinTest, KeyErrors) {
             }),
             27);
   EXPECT_EQ(CodeOf([&] { TEasyAOJoin(A(), {}, {}, false, kJoinInner, B()); }), 22);
+  // An unqualified column both inputs have is ambiguous for a condition; its unique name is
+  // not.
+  for (const auto& [condition, code] :
+       {std::pair<const char*, int>{"ID = 10", 2108}, {"ID_1 = 10", 0}, {"b.ID = 10", 0}}) {
+    EXPECT_EQ(
+        CodeOf([&] {
+          TEasyAOJoin join(A(), Keys({{"a", "ID"}}), Keys({{"b", "aid"}}), false, kJoinInner, B());
+          join.SetCondition(Condition(condition));
+          join.ApplySelectList({}, false);
+          join.Open(true);
+          EXPECT_EQ(join.RecordCount(), 2);
+        }),
+        code)
+        << condition;
+  }
 }
 
 }  // namespace
