@@ -12,6 +12,7 @@
 //   bench_table_storage [records] [scratch folder]
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -37,11 +38,25 @@ using namespace hv;
 
 constexpr int kSearches = 10000;
 
-double Millis(const std::function<void()>& f) {
+// CPU milliseconds (user + system) of the process: with other work on the machine the
+// wall clock says little, so both are kept.
+double CpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+struct Time {
+  double wall = 0, cpu = 0;
+};
+
+Time Millis(const std::function<void()>& f) {
+  const double cpu = CpuMillis();
   const auto start = std::chrono::steady_clock::now();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
+  return {
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+      CpuMillis() - cpu};
 }
 
 // Peak resident memory in KB since the last reset (VmHWM), and its reset.
@@ -132,7 +147,7 @@ void Exec(sqlite3* db, const char* sql) {
 }
 
 struct Side {
-  double insert = 0, close = 0, reopen = 0, read = 0, search = 0, index = 0;
+  Time insert, close, reopen, read, search, index;
   long peak_kb = 0;
   int64_t file_bytes = 0;
   int64_t checksum = 0;
@@ -141,13 +156,13 @@ struct Side {
 // ---------------------------------------------------------------------- our table
 
 std::vector<TFieldDef> CatalogueFields() {
-  return {{"ID", kFtAutoInc, 0, false},      {"Titel", kFtString, 100, false},
-          {"System", kFtString, 30, false},  {"Genre", kFtString, 30, false},
+  return {{"ID", kFtAutoInc, 0, false},         {"Titel", kFtString, 100, false},
+          {"System", kFtString, 30, false},     {"Genre", kFtString, 30, false},
           {"Hersteller", kFtString, 50, false}, {"Version", kFtString, 20, false},
-          {"Jahr", kFtSmallInt, 0, false},    {"Bewertung", kFtInteger, 0, false},
-          {"Groesse", kFtInteger, 0, false},  {"Downloads", kFtInteger, 0, false},
-          {"Favorit", kFtBoolean, 0, false},  {"Geaendert", kFtDateTime, 0, false},
-          {"Preis", kFtFloat, 0, false},      {"Text", kFtMemo, 0, false}};
+          {"Jahr", kFtSmallInt, 0, false},      {"Bewertung", kFtInteger, 0, false},
+          {"Groesse", kFtInteger, 0, false},    {"Downloads", kFtInteger, 0, false},
+          {"Favorit", kFtBoolean, 0, false},    {"Geaendert", kFtDateTime, 0, false},
+          {"Preis", kFtFloat, 0, false},        {"Text", kFtMemo, 0, false}};
 }
 constexpr int32_t kBodyField = 12;
 
@@ -241,9 +256,9 @@ Side RunOurs(const std::string& path, const std::vector<Row>& rows, const Bodies
       layout.WriteField(rec, 11, v);
       m.AddRecord(rec, 0);
       const std::string_view body = bodies.Body(i);
-      m.WriteBLOBValue(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()),
-                                                body.size()),
-                       kBodyField, i);
+      m.WriteBLOBValue(
+          std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(body.data()), body.size()),
+          kBodyField, i);
     }
   });
   s.close = Millis([&] {
@@ -254,27 +269,39 @@ Side RunOurs(const std::string& path, const std::vector<Row>& rows, const Bodies
     t.OpenContainer(false);
     t.Open();
   });
+  // HV_BENCH_REOPEN_LOOPS=n repeats the reopen n times more (for a profiler).
+  if (const char* loops = std::getenv("HV_BENCH_REOPEN_LOOPS")) {
+    for (int i = std::atoi(loops); i > 0; --i) {
+      t.Close();
+      t.CloseContainer();
+      t.OpenContainer(false);
+      t.Open();
+    }
+  }
   TEasyDataManager& m = t.M();
   const int32_t titel_index = m.Indexes().FindIndex("@Titel");
   if (titel_index < 0 || !m.Indexes().IsBuilt(titel_index)) {
     std::fprintf(stderr, "@Titel missing or not built after reopen\n");
     std::exit(1);
   }
-  s.read = Millis([&] {
-    const TRecordLayout& layout = m.Layout();
-    std::vector<uint8_t> body;
-    const TaaIntArray& order = m.Indexes().Array(titel_index);
-    for (const int32_t phys : order) {
-      const std::span<const uint8_t> rec = m.GetRecordPtr(phys);
-      s.checksum += layout.GetRecordID(rec);
-      for (int32_t f = 0; f < 12; ++f) {
-        const TETblValue v = layout.ReadField(rec, f);
-        s.checksum += !v.IsNull();
+  const int read_runs =
+      std::getenv("HV_BENCH_READ_LOOPS") ? std::atoi(std::getenv("HV_BENCH_READ_LOOPS")) : 0;
+  for (int run = 0; run <= read_runs; ++run)
+    s.read = Millis([&] {
+      const TRecordLayout& layout = m.Layout();
+      std::vector<uint8_t> body;
+      const TaaIntArray& order = m.Indexes().Array(titel_index);
+      for (const int32_t phys : order) {
+        const std::span<const uint8_t> rec = m.GetRecordPtr(phys);
+        s.checksum += layout.GetRecordID(rec);
+        for (int32_t f = 0; f < 12; ++f) {
+          const TETblValue v = layout.ReadField(rec, f);
+          s.checksum += !v.IsNull();
+        }
+        m.ReadBLOBValue(body, kBodyField, phys);
+        s.checksum += static_cast<int64_t>(body.size());
       }
-      m.ReadBLOBValue(body, kBodyField, phys);
-      s.checksum += static_cast<int64_t>(body.size());
-    }
-  });
+    });
   s.search = Millis([&] {
     TETblValue v;
     TIndexKey key;
@@ -393,9 +420,9 @@ Side RunSqlite(const std::string& path, const std::vector<Row>& rows, const Bodi
   return s;
 }
 
-void Line(const char* what, double ours, double sqlite) {
-  std::printf("%-34s %10.1f ms   SQLite %10.1f ms   ratio %6.2f\n", what, ours, sqlite,
-              ours / sqlite);
+void Line(const char* what, Time ours, Time sqlite) {
+  std::printf("%-32s %9.1f %9.1f   %9.1f %9.1f   %6.2f %6.2f\n", what, ours.wall, ours.cpu,
+              sqlite.wall, sqlite.cpu, ours.wall / sqlite.wall, ours.cpu / sqlite.cpu);
 }
 
 }  // namespace
@@ -427,20 +454,24 @@ int main(int argc, char** argv) {
   getloadavg(load, 3);
   std::printf("%d records with ~2 KB bodies, %d searches, folder %s, load average %.2f %.2f %.2f\n",
               n, kSearches, pattern.c_str(), load[0], load[1], load[2]);
+  std::printf("%-32s %9s %9s   %9s %9s   %6s %6s\n", "milliseconds", "ours", "ours CPU", "SQLite",
+              "CPU", "ratio", "CPU");
   Line("insert (one batch)", ours.insert, lite.insert);
   Line("close", ours.close, lite.close);
   Line("reopen", ours.reopen, lite.reopen);
   Line("read all in @Titel order", ours.read, lite.read);
   Line("10 000 exact searches on Titel", ours.search, lite.search);
   Line("build a new index on Titel", ours.index, lite.index);
-  const double total_ours =
-      ours.insert + ours.close + ours.reopen + ours.read + ours.search + ours.index;
-  const double total_lite =
-      lite.insert + lite.close + lite.reopen + lite.read + lite.search + lite.index;
-  Line("all phases", total_ours, total_lite);
-  std::printf("%-34s %10.1f MB   SQLite %10.1f MB   ratio %6.2f\n", "peak memory above start",
-              (ours.peak_kb - base_kb) / 1024.0, (lite.peak_kb - base_kb) / 1024.0,
-              static_cast<double>(ours.peak_kb - base_kb) / static_cast<double>(lite.peak_kb - base_kb));
+  auto total = [](const Side& s) {
+    return Time{
+        s.insert.wall + s.close.wall + s.reopen.wall + s.read.wall + s.search.wall + s.index.wall,
+        s.insert.cpu + s.close.cpu + s.reopen.cpu + s.read.cpu + s.search.cpu + s.index.cpu};
+  };
+  Line("all phases", total(ours), total(lite));
+  std::printf(
+      "%-34s %10.1f MB   SQLite %10.1f MB   ratio %6.2f\n", "peak memory above start",
+      (ours.peak_kb - base_kb) / 1024.0, (lite.peak_kb - base_kb) / 1024.0,
+      static_cast<double>(ours.peak_kb - base_kb) / static_cast<double>(lite.peak_kb - base_kb));
   std::printf("%-34s %10.1f MB   SQLite %10.1f MB   ratio %6.2f\n", "file size",
               ours.file_bytes / 1048576.0, lite.file_bytes / 1048576.0,
               static_cast<double>(ours.file_bytes) / static_cast<double>(lite.file_bytes));

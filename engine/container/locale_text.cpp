@@ -7,7 +7,9 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -64,6 +66,9 @@ struct LocaleState {
 
 std::shared_mutex g_mutex;
 std::shared_ptr<const LocaleState> g_state;
+// The state in use, for the hot paths (comparisons) that should not take the lock: states
+// are never freed once made (see g_retired), so the plain pointer stays valid.
+std::atomic<const LocaleState*> g_current{nullptr};
 // Replaced states stay alive: FormatSettings() hands out references into them.
 std::vector<std::shared_ptr<const LocaleState>> g_retired;
 
@@ -184,8 +189,16 @@ std::shared_ptr<const LocaleState> State() {
     if (g_state) return g_state;
   }
   std::unique_lock lock(g_mutex);
-  if (!g_state) g_state = MakeState(icu::Locale(LocaleFromEnvironment().c_str()), nullptr);
+  if (!g_state) {
+    g_state = MakeState(icu::Locale(LocaleFromEnvironment().c_str()), nullptr);
+    g_current.store(g_state.get(), std::memory_order_release);
+  }
   return g_state;
+}
+
+const LocaleState& Current() {
+  const LocaleState* state = g_current.load(std::memory_order_acquire);
+  return state != nullptr ? *state : *State();
 }
 
 int Sign(UCollationResult r) {
@@ -241,11 +254,27 @@ std::string Utf16ToUtf8(std::u16string_view utf16) {
 }
 
 int AnsiCompareStr(std::string_view a, std::string_view b) {
-  return Compare(*State()->case_sensitive, a, b);
+  return Compare(*Current().case_sensitive, a, b);
 }
 
 int AnsiCompareText(std::string_view a, std::string_view b) {
-  return Compare(*State()->case_insensitive, a, b);
+  return Compare(*Current().case_insensitive, a, b);
+}
+
+std::string AnsiSortKey(std::string_view utf8, bool ignore_case) {
+  const icu::Collator& coll = ignore_case ? *Current().case_insensitive : *Current().case_sensitive;
+  const icu::UnicodeString text = FromUtf8(utf8);
+  std::string key(64, '\0');
+  int32_t length = coll.getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                                   static_cast<int32_t>(key.size()));
+  if (length > static_cast<int32_t>(key.size())) {
+    key.resize(static_cast<size_t>(length));
+    length = coll.getSortKey(text, reinterpret_cast<uint8_t*>(key.data()),
+                             static_cast<int32_t>(key.size()));
+  }
+  // Without the terminating zero byte.
+  key.resize(static_cast<size_t>(std::max(length - 1, 0)));
+  return key;
 }
 
 std::string AnsiUpperCase(std::string_view utf8) {
@@ -271,6 +300,7 @@ void SetFormatSettings(const TFormatSettings& settings) {
   std::unique_lock lock(g_mutex);
   if (g_state) g_retired.push_back(g_state);
   g_state = std::move(next);
+  g_current.store(g_state.get(), std::memory_order_release);
 }
 
 void SetEngineLocale(std::string_view icu_locale) {
@@ -278,6 +308,7 @@ void SetEngineLocale(std::string_view icu_locale) {
   std::unique_lock lock(g_mutex);
   if (g_state) g_retired.push_back(g_state);
   g_state = std::move(next);
+  g_current.store(g_state.get(), std::memory_order_release);
 }
 
 std::string LocaleFromEnvironment() {

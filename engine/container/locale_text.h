@@ -25,6 +25,11 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // Locale-aware comparison of UTF-8 texts: negative, zero or positive.
 int AnsiCompareStr(std::string_view a, std::string_view b);   // case-sensitive
 int AnsiCompareText(std::string_view a, std::string_view b);  // case-insensitive
+// A byte string whose order (compared as unsigned bytes, shorter first on a common
+// prefix) is that of AnsiCompareStr, or of AnsiCompareText with `ignore_case`; equal keys
+// mean the texts compare equal. For sorting many texts: one key each, then byte
+// comparisons. Valid until the locale changes.
+std::string AnsiSortKey(std::string_view utf8, bool ignore_case);
 inline bool AnsiSameText(std::string_view a, std::string_view b) {
   return AnsiCompareText(a, b) == 0;
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/container/table_file.h"
 
@@ -54,14 +55,45 @@ bool TaaBufferLogArray::IsDue(uint64_t available_memory) const {
 }
 
 void TaaBufferLogArray::FlushBuffers() {
+  // Entries before `written` are on disk; record entries at or after it may be too (written
+  // ahead with a run), which only means they are written again when they stay after a failure.
+  constexpr size_t kMaxRunBytes = 1 << 20;
   size_t written = 0;
+  std::vector<bool> ahead(entries_.size(), false);
+  std::vector<uint8_t> run;
+  std::vector<size_t> members;
   try {
     for (; written < entries_.size(); ++written) {
+      if (ahead[written]) continue;
       const Entry& entry = entries_[written];
       if (entry.kind == 0) {
+        // The run of record entries for consecutive records from here on, BLOB entries
+        // between them left for their turn.
+        members.assign(1, written);
+        int32_t next = entry.key + 1;
+        size_t bytes = entry.buffer.size();
+        for (size_t j = written + 1; j < entries_.size() && bytes < kMaxRunBytes; ++j) {
+          const Entry& e = entries_[j];
+          if (e.kind != 0) continue;
+          if (e.key != next || e.buffer.size() != entry.buffer.size()) break;
+          members.push_back(j);
+          bytes += e.buffer.size();
+          ++next;
+        }
         dat_->Seek(static_cast<int32_t>(header_size_ + static_cast<int64_t>(entry.key) * rec_size_),
                    0);
-        dat_->WriteBuffer(entry.buffer);
+        if (members.size() == 1) {
+          dat_->WriteBuffer(entry.buffer);
+        } else {
+          run.clear();
+          for (const size_t m : members)
+            run.insert(run.end(), entries_[m].buffer.begin(), entries_[m].buffer.end());
+          dat_->WriteBuffer(run);
+        }
+        for (const size_t m : members) {
+          ahead[m] = true;
+          if (record_written_) record_written_(entries_[m].key, entries_[m].buffer);
+        }
         continue;
       }
       size_t offset = 0;

@@ -9,6 +9,8 @@
 //   BLOB    part by part at FirstBlock * BlockSize in <table>.bdf, BlockCount * BlockSize
 //           bytes each
 // A read of record n takes the bytes of the newest record entry for n when there is one.
+// Record entries for consecutive records are written in one transfer, ahead of BLOB entries
+// between them (the two go to different files, and record entries keep their order).
 //
 // The log is due for flushing when it holds an entry and the buffered bytes reach the
 // available physical memory div 20 + 1, or it holds 10 000 entries, or its first entry is
@@ -69,6 +71,10 @@ class TaaBufferLogArray {
   void Clear();
 
   void SetHeaderSize(int64_t header_size) { header_size_ = header_size; }
+  // Told of every record the flush has written (record number, stored bytes).
+  void SetRecordWritten(std::function<void(int32_t, std::span<const uint8_t>)> written) {
+    record_written_ = std::move(written);
+  }
 
  private:
   struct Entry {
@@ -88,6 +94,7 @@ class TaaBufferLogArray {
   std::vector<Entry> entries_;
   std::unordered_map<int32_t, size_t> newest_;  // rec_no -> entry index
   uint64_t buffered_bytes_ = 0;
+  std::function<void(int32_t, std::span<const uint8_t>)> record_written_;
 };
 
 }  // namespace hv

@@ -383,6 +383,10 @@ void TEasyDataManager::CreateCache() {
                                static_cast<uint64_t>(layout_->RecSize());
   if (memory > 0 && large_bytes > memory / 3) options.force_small = true;
   options.available_memory = available_memory_;
+  // The records area read through memory: up to a tenth of the available memory.
+  const uint64_t budget = std::clamp<uint64_t>(memory / 10, 1 << 20, uint64_t{512} << 20);
+  file_cache_ =
+      std::make_unique<TRecordFileCache>(layout_->HeaderSize(), layout_->RecSize(), budget);
   cache_ = std::make_unique<TaaRecordsArray>(
       layout_->RecSize(), headers_.header.RecordCount, options,
       [this](int32_t first, int32_t count, std::span<uint8_t> out) {
@@ -395,6 +399,9 @@ void TEasyDataManager::CreateLog() {
   log_ = std::make_unique<TaaBufferLogArray>(dat_, layout_->HeaderSize(), layout_->RecSize(), bdf_,
                                              blobs_ ? blobs_->BlockSize() : blob_block_size_,
                                              [this] { return ticks_(); });
+  log_->SetRecordWritten([this](int32_t rec_no, std::span<const uint8_t> stored) {
+    if (file_cache_) file_cache_->Written(rec_no, stored);
+  });
 }
 
 void TEasyDataManager::CreateBLOBStore() {
@@ -412,9 +419,14 @@ void TEasyDataManager::CreateBLOBStore() {
 
 void TEasyDataManager::LoadRecords(int32_t first, int32_t count, std::span<uint8_t> out) {
   const int32_t rec_size = layout_->RecSize();
-  std::fill(out.begin(), out.end(), uint8_t{0});
-  dat_->Seek(static_cast<int32_t>(layout_->RecordPosition(first)), 0);
-  dat_->Read(out);  // records only in the log are beyond the end of the file
+  // Records only in the log are beyond the end of the file and read as zeros there.
+  if (file_cache_) {
+    file_cache_->Read(*dat_, first, count, out);
+  } else {
+    std::fill(out.begin(), out.end(), uint8_t{0});
+    dat_->Seek(static_cast<int32_t>(layout_->RecordPosition(first)), 0);
+    dat_->Read(out);
+  }
   for (int32_t i = 0; i < count; ++i) {
     std::span<uint8_t> record =
         out.subspan(static_cast<size_t>(i) * rec_size, static_cast<size_t>(rec_size));
@@ -525,6 +537,7 @@ void TEasyDataManager::FreeTable() {
   indexes_.reset();
   blobs_.reset();
   cache_.reset();
+  file_cache_.reset();
   CloseFiles();
   ResetHeader();
   cipher_.reset();
@@ -762,18 +775,8 @@ void TEasyDataManager::UnlockRecordPage(int32_t phys) {
 }
 
 void TEasyDataManager::ReadIndexKey(int32_t phys, std::span<const int32_t> fields, TIndexKey& key) {
-  const std::span<const uint8_t> record = cache_->GetRecordPtr(phys);
-  key.RecordID = layout_->GetRecordID(record);
-  key.Values.assign(fields.size(), TIndexKeyValue{});
-  for (size_t k = 0; k < fields.size(); ++k) {
-    const int32_t f = fields[k];
-    if (f < 0) continue;
-    key.Values[k] =
-        KeyValueFromField(layout_->Field(f).FieldType,
-                          record.subspan(static_cast<size_t>(layout_->FieldOffset(f)),
-                                         static_cast<size_t>(layout_->Field(f).FieldSize)),
-                          layout_->IsFieldNull(record, f));
-  }
+  // The key's buffers are reused from its last use.
+  ReadIndexKeyFromRecord(*layout_, cache_->GetRecordPtr(phys), fields, key);
 }
 
 // --------------------------------------------------------------------------- BLOB values
@@ -901,6 +904,7 @@ void TEasyDataManager::CreateTable(std::span<const TFieldDef> fields,
   } catch (...) {
     blobs_.reset();
     cache_.reset();
+    file_cache_.reset();
     CloseFiles();
     ResetHeader();
     read_only_ = keep_read_only;
@@ -908,6 +912,7 @@ void TEasyDataManager::CreateTable(std::span<const TFieldDef> fields,
   }
   blobs_.reset();
   cache_.reset();
+  file_cache_.reset();
   CloseFiles();
   ResetHeader();
   read_only_ = keep_read_only;

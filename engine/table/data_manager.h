@@ -41,6 +41,7 @@
 #include "engine/table/blob_store.h"
 #include "engine/table/buffer_log.h"
 #include "engine/table/index_list.h"
+#include "engine/table/record_file_cache.h"
 #include "engine/table/record_layout.h"
 #include "engine/table/records_array.h"
 #include "engine/table/table_header.h"
@@ -302,6 +303,7 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   TAbstractPlainFileSystem* files_store_ = nullptr;
 
   std::unique_ptr<TaaRecordsArray> cache_;
+  std::unique_ptr<TRecordFileCache> file_cache_;  // what the cache's loader reads through
   std::unique_ptr<TaaBufferLogArray> log_;
   std::unique_ptr<TIndexList> indexes_;
   std::unique_ptr<TBLOBStore> blobs_;

@@ -1,6 +1,7 @@
 #include "engine/table/index_file.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "engine/container/locale_text.h"
@@ -147,18 +148,29 @@ bool ParseIndexArrays(std::span<const uint8_t> file, size_t offset, size_t count
   if (offset > file.size() || (file.size() - offset) / 4 / std::max<size_t>(n, 1) < count)
     return false;
   std::vector<uint8_t> seen(n);
-  TReader in(file, offset);
   arrays.resize(count);
-  for (size_t i = 0; i < count; ++i) {
+  const uint8_t* at = file.data() + offset;
+  for (size_t i = 0; i < count; ++i, at += 4 * n) {
     std::vector<int32_t>& array = arrays[i];
     array.resize(n);
+    if constexpr (std::endian::native == std::endian::little) {
+      if (n > 0) std::memcpy(array.data(), at, 4 * n);
+    } else {
+      for (size_t j = 0; j < n; ++j) {
+        const uint8_t* q = at + 4 * j;
+        array[j] = static_cast<int32_t>(
+            static_cast<uint32_t>(q[0]) | (static_cast<uint32_t>(q[1]) << 8) |
+            (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[3]) << 24));
+      }
+    }
+    // A permutation of 0 .. record_count - 1.
     std::fill(seen.begin(), seen.end(), uint8_t{0});
-    for (size_t j = 0; j < n; ++j) {
-      int32_t p = 0;
-      if (!in.Read(p)) return false;
-      if (p < 0 || p >= record_count || seen[static_cast<size_t>(p)]) return false;
+    for (const int32_t p : array) {
+      if (p < 0 || p >= record_count || seen[static_cast<size_t>(p)]) {
+        arrays.clear();
+        return false;
+      }
       seen[static_cast<size_t>(p)] = 1;
-      array[j] = p;
     }
   }
   return true;

@@ -72,6 +72,42 @@ TIndexList::TIndex& TIndexList::At(int32_t index_no) {
   return const_cast<TIndex&>(std::as_const(*this).At(index_no));
 }
 
+const TaaIntArray& TIndexList::Array(int32_t index_no) const {
+  const TIndex& index = At(index_no);
+  // Reading an array left in the file changes no index as seen from outside (it is built
+  // either way), so a const list may do it.
+  if (index.in_file) const_cast<TIndexList*>(this)->ReadStoredArray(index_no);
+  return index.array;
+}
+
+void TIndexList::ReadStoredArray(int32_t index_no) {
+  TIndex& index = At(index_no);
+  if (!index.in_file) return;
+  index.in_file = false;
+  if (!index.built) return;  // sorted instead
+  const size_t bytes = static_cast<size_t>(std::max(index.file_count, 0)) * 4;
+  std::vector<uint8_t> stored(bytes);
+  bool ok = stored_arrays_ != nullptr;
+  if (ok && bytes > 0) {
+    stored_arrays_->Seek(static_cast<int32_t>(index.file_offset), 0);
+    ok = stored_arrays_->Read(stored) == static_cast<int32_t>(bytes);
+  }
+  std::vector<std::vector<int32_t>> arrays;
+  if (ok) ok = ParseIndexArrays(stored, 0, 1, index.file_count, arrays);
+  if (ok) {
+    index.array = std::move(arrays[0]);
+    return;
+  }
+  // A damaged array: it and every array not read yet are sorted from the records now.
+  for (TIndex& other : indexes_) {
+    if (&other != &index && !other.in_file) continue;
+    other.in_file = false;
+    other.built = false;
+    other.array.clear();
+  }
+  for (int32_t i = 0; i < Count(); ++i) BuildIndex(i);
+}
+
 int32_t TIndexList::FindIndex(std::string_view name) const {
   for (size_t i = 0; i < indexes_.size(); ++i)
     if (SameName(indexes_[i].header.IndexName, name)) return static_cast<int32_t>(i);
@@ -240,6 +276,7 @@ void TIndexList::ReadKey(const TIndex& index, const TIndexKeyReader& reader, TIn
 }
 
 void TIndexList::BuildIndex(int32_t index_no) {
+  ReadStoredArray(index_no);
   TIndex& index = At(index_no);
   if (index.built) return;
   try {
@@ -270,11 +307,48 @@ void TIndexList::Sort(TIndex& index, int32_t index_no) {
     for (size_t k = 0; k < width && k < scratch_.Values.size(); ++k)
       values[at + k] = std::move(scratch_.Values[k]);
   }
+  // Texts are compared through their collation keys, which order exactly as the
+  // locale-aware comparison does (equal keys for texts that compare equal), so the sort
+  // takes the same steps with byte comparisons.
+  const int32_t key_fields = std::min<int32_t>(header.KeyFieldCount, static_cast<int32_t>(width));
+  std::vector<uint8_t> by_sort_key(width, 0);
+  for (int32_t k = 0; k < key_fields; ++k) {
+    const auto kk = static_cast<size_t>(k);
+    if (header.KeyFields[kk] == kRecordIdField) continue;
+    bool text = false;
+    for (int32_t p = 0; p < n && !text; ++p) {
+      const TIndexKeyValue& v = values[static_cast<size_t>(p) * width + kk];
+      text = v.Type == kFtString || v.Type == kFtWideString;
+    }
+    if (!text) continue;
+    by_sort_key[kk] = 1;
+    const bool ignore_case = header.IgnoresCase(k);
+    for (int32_t p = 0; p < n; ++p) {
+      TIndexKeyValue& v = values[static_cast<size_t>(p) * width + kk];
+      if (!v.Null) v.Text = AnsiSortKey(v.Text, ignore_case);
+    }
+  }
   auto cmp = [&](int32_t x, int32_t y) {
-    const std::span<const TIndexKeyValue> all(values);
-    return CompareIndexKeys(
-        header, ids[static_cast<size_t>(x)], all.subspan(static_cast<size_t>(x) * width, width),
-        ids[static_cast<size_t>(y)], all.subspan(static_cast<size_t>(y) * width, width));
+    const TIndexKeyValue* r = values.data() + static_cast<size_t>(x) * width;
+    const TIndexKeyValue* e = values.data() + static_cast<size_t>(y) * width;
+    for (int32_t k = 0; k < key_fields; ++k) {
+      const auto kk = static_cast<size_t>(k);
+      int c;
+      if (header.KeyFields[kk] == kRecordIdField) {
+        const int32_t a = ids[static_cast<size_t>(x)], b = ids[static_cast<size_t>(y)];
+        c = a < b ? -1 : (b < a ? 1 : 0);
+        if (c != 0) return c;
+        continue;
+      }
+      if (by_sort_key[kk] && !r[kk].Null && !e[kk].Null) {
+        const int t = r[kk].Text.compare(e[kk].Text);
+        c = t < 0 ? -1 : (t > 0 ? 1 : 0);
+      } else {
+        c = CompareKeyValues(r[kk], e[kk], header.IgnoresCase(k), false);
+      }
+      if (c != 0) return header.SortsDescending(k) ? -c : c;
+    }
+    return 0;
   };
 
   Report(index_no, 0);
@@ -368,6 +442,7 @@ void TIndexList::WriteIndexFile(TAbstractFile& file) {
   if (records > 0) {
     // The arrays of exactly the indexes whose headers were written, in the same order.
     for (int32_t i : written) {
+      ReadStoredArray(i);
       TIndex& index = indexes_[static_cast<size_t>(i)];
       if (index.built && index.array.size() != static_cast<size_t>(records)) index.built = false;
       BuildIndex(i);
@@ -399,6 +474,37 @@ bool TIndexList::StoredChangeCounter(TAbstractFile& file, int32_t& counter) {
 
 bool TIndexList::ReadIndexFile(TAbstractFile& file) {
   const int32_t size = std::max(file.GetSize(), 0);
+  const TTableHeaders& table = Table();
+  const int32_t records = std::max(table.header.RecordCount, 0);
+  // The headers come first; when the file matches the table, the arrays are left in the
+  // file and each is read when first used.
+  constexpr int32_t kHeadBytes = 64 * 1024;
+  if (records > 0 && static_cast<size_t>(size) > kIndexFileHeaderSize) {
+    std::vector<uint8_t> head(static_cast<size_t>(std::min(size, kHeadBytes)));
+    file.Seek(0, 0);
+    head.resize(static_cast<size_t>(std::max(file.Read(head), 0)));
+    TIndexFileHeaders parsed = ParseIndexFileHeaders(head, table.header.Version, table.fields);
+    const size_t arrays_bytes = static_cast<size_t>(size) -
+                                std::min<size_t>(parsed.ArraysOffset, static_cast<size_t>(size));
+    if (parsed.Usable && parsed.ArraysOffset <= head.size() &&
+        parsed.ChangeCounter == table.header.ChangeCounter &&
+        arrays_bytes / 4 / static_cast<size_t>(records) >= parsed.Headers.size()) {
+      indexes_.clear();
+      stored_arrays_ = &file;
+      int64_t offset = static_cast<int64_t>(parsed.ArraysOffset);
+      for (IndexHeaderType& h : parsed.Headers) {
+        TIndex index;
+        index.header = std::move(h);
+        index.built = true;
+        index.in_file = true;
+        index.file_offset = offset;
+        index.file_count = records;
+        offset += static_cast<int64_t>(records) * 4;
+        indexes_.push_back(std::move(index));
+      }
+      return true;
+    }
+  }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   file.Seek(0, 0);
   const int32_t got = bytes.empty() ? 0 : file.Read(bytes);
@@ -411,6 +517,7 @@ bool TIndexList::ReadIndexFile(TAbstractFile& file) {
 bool TIndexList::LoadIndexes(std::span<const uint8_t> file) {
   const TTableHeaders& table = Table();
   indexes_.clear();
+  stored_arrays_ = nullptr;
   TIndexFileHeaders parsed = ParseIndexFileHeaders(file, table.header.Version, table.fields);
   if (!parsed.Usable) {
     CreateAutomaticIndexes(parsed.AutomaticNamesRead > 1);
@@ -561,6 +668,7 @@ int32_t TIndexList::RecordInserted(int32_t current_index) {
   int32_t result = -1;
   for (int32_t i = 0; i < Count(); ++i) {
     if (!maintain[static_cast<size_t>(i)]) continue;
+    ReadStoredArray(i);
     TIndex& index = indexes_[static_cast<size_t>(i)];
     int32_t pos;
     if (index.built && index.array.size() == static_cast<size_t>(records - 1)) {

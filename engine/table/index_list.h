@@ -89,7 +89,8 @@ class TIndexList {
   // ---- the list
   int32_t Count() const { return static_cast<int32_t>(indexes_.size()); }
   const IndexHeaderType& Header(int32_t index_no) const { return At(index_no).header; }
-  const TaaIntArray& Array(int32_t index_no) const { return At(index_no).array; }
+  // The array (read from the index file now when the open left it there).
+  const TaaIntArray& Array(int32_t index_no) const;
   bool IsBuilt(int32_t index_no) const { return At(index_no).built; }
   // Number of the index of that name (ignoring case), -1 when none.
   int32_t FindIndex(std::string_view name) const;
@@ -138,7 +139,10 @@ class TIndexList {
   // Loads the indexes from the file. An unusable file re-creates the automatic indexes
   // (and writes the file unless read-only); arrays written at another ChangeCounter, short
   // or damaged arrays are rebuilt by sorting. Returns false when the indexes were
-  // re-created from scratch.
+  // re-created from scratch. The arrays of a consistent file are read from `file` when
+  // each is first used (the file must stay open as long as the list; every writing of
+  // the file goes through WriteIndexFile, which reads them all first); one found damaged
+  // then is sorted instead, and so is every array not read yet.
   bool ReadIndexFile(TAbstractFile& file);
   // Same from the file's bytes (nothing is written back).
   bool LoadIndexes(std::span<const uint8_t> file);
@@ -172,7 +176,13 @@ class TIndexList {
     IndexHeaderType header;
     TaaIntArray array;
     bool built = false;
+    bool in_file = false;  // built, the array still at file_offset in the index file
+    int64_t file_offset = 0;
+    int32_t file_count = 0;  // entries of the stored array
   };
+  // Reads an array left in the index file (a damaged one: sorts it and every array not
+  // read yet).
+  void ReadStoredArray(int32_t index_no);
 
   const TIndex& At(int32_t index_no) const;
   TIndex& At(int32_t index_no);
@@ -195,6 +205,7 @@ class TIndexList {
   TIndexRecordSource& source_;
   std::vector<TIndex> indexes_;
   TAbstractFile* file_ = nullptr;
+  TAbstractFile* stored_arrays_ = nullptr;  // the file arrays not read yet are in
   bool read_only_ = false;
   bool table_open_ = true;
   TIndexProgress progress_;

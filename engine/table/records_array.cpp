@@ -1,8 +1,10 @@
 #include "engine/table/records_array.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <new>
@@ -11,16 +13,35 @@
 namespace hv {
 
 uint64_t SteadyTickMs() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  // The millisecond rules need no finer clock than the scheduler's tick, which costs a
+  // fraction of the precise one; it runs on the same monotonic base.
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+  }
+#endif
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                    std::chrono::steady_clock::now().time_since_epoch())
                                    .count());
 }
 
 uint64_t AvailablePhysicalMemory() {
+  // Asked of the system at most every 100 ms: the flush rule asks after every change.
+  static std::atomic<uint64_t> cached{0};
+  static std::atomic<uint64_t> asked_at{0};
+  const uint64_t now = SteadyTickMs();
+  const uint64_t last = asked_at.load(std::memory_order_relaxed);
+  if (last != 0 && now - last < 100) return cached.load(std::memory_order_relaxed);
   const long pages = sysconf(_SC_AVPHYS_PAGES);
   const long page_size = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || page_size <= 0) return 0;
-  return static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+  const uint64_t bytes = pages <= 0 || page_size <= 0
+                             ? 0
+                             : static_cast<uint64_t>(pages) * static_cast<uint64_t>(page_size);
+  cached.store(bytes, std::memory_order_relaxed);
+  asked_at.store(now == 0 ? 1 : now, std::memory_order_relaxed);
+  return bytes;
 }
 
 // ---- TRecordsPage ----
@@ -29,19 +50,25 @@ void TRecordsPage::SetMaxRecordCount(int32_t capacity) {
   if (capacity < 0) {
     throw std::runtime_error("TRecordsPage.SetMaxRecordCount - Unable to realloc memory.");
   }
-  try {
-    buffer_.assign(static_cast<size_t>(capacity) * static_cast<size_t>(rec_size_), 0);
-    buffer_.shrink_to_fit();
-  } catch (const std::bad_alloc&) {
-    throw std::runtime_error("TRecordsPage.SetMaxRecordCount - Unable to realloc memory.");
-  } catch (const std::length_error&) {
-    throw std::runtime_error("TRecordsPage.SetMaxRecordCount - Unable to realloc memory.");
-  }
+  // The buffer is had when the slot first takes a page (a table opens without touching
+  // 50 pages' worth of memory).
+  buffer_.clear();
+  buffer_.shrink_to_fit();
   capacity_ = capacity;
   Release();
 }
 
 void TRecordsPage::Assign(int32_t page_no) {
+  const size_t bytes = static_cast<size_t>(capacity_) * static_cast<size_t>(rec_size_);
+  if (buffer_.size() < bytes) {
+    try {
+      buffer_.resize(bytes);
+    } catch (const std::bad_alloc&) {
+      throw std::runtime_error("TRecordsPage.SetMaxRecordCount - Unable to realloc memory.");
+    } catch (const std::length_error&) {
+      throw std::runtime_error("TRecordsPage.SetMaxRecordCount - Unable to realloc memory.");
+    }
+  }
   page_no_ = page_no;
   first_rec_no_ = page_no * capacity_;
   record_count_ = 0;

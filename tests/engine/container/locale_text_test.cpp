@@ -53,6 +53,30 @@ TEST_F(LocaleTextTest, Comparison) {
   EXPECT_TRUE(AnsiSameText("Titel", "TITEL"));
 }
 
+TEST_F(LocaleTextTest, SortKeysOrderAsTheComparison) {
+  const char* const texts[] = {
+      "abc",       "ABC", "abd", "Zebra", "apple", "ä",   "b",   "",   "a", "Ä",      "Half-Life",
+      "half-life", "é",   "e",   "Ärger", "Arger", "x y", "x-y", "10", "9", "straße", "strasse"};
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  for (const char* locale : {"en_US", "de_DE", "sv_SE"}) {
+    SetEngineLocale(locale);
+    for (const char* a : texts) {
+      for (const char* b : texts) {
+        for (const bool ignore_case : {false, true}) {
+          const int expected = ignore_case ? AnsiCompareText(a, b) : AnsiCompareStr(a, b);
+          EXPECT_EQ(sign(AnsiSortKey(a, ignore_case).compare(AnsiSortKey(b, ignore_case))),
+                    sign(expected))
+              << locale << ": " << a << " vs " << b << (ignore_case ? " ignoring case" : "");
+        }
+      }
+    }
+  }
+  SetEngineLocale("en_US");
+  // Longer texts than the first guess of the key length.
+  const std::string long_a(300, 'a'), long_b = std::string(299, 'a') + "b";
+  EXPECT_LT(AnsiSortKey(long_a, false), AnsiSortKey(long_b, false));
+}
+
 TEST_F(LocaleTextTest, Casing) {
   EXPECT_EQ(AnsiUpperCase("straße über"), "STRASSE ÜBER");
   EXPECT_EQ(AnsiLowerCase("ÄÖÜ Age"), "äöü age");

@@ -186,8 +186,10 @@ TEST_F(IndexFileTest, DamagedArraysAtTheSameCounterAreRebuilt) {
     TIndexList loaded(table);
     const int64_t reads = table.key_reads;
     EXPECT_TRUE(loaded.ReadIndexFile(*file));
-    EXPECT_GT(table.key_reads, reads);
+    // A damaged array may be found only when it is first used (arrays of a matching file
+    // are read lazily); either way the indexes come out sorted from the records.
     EXPECT_EQ(Arrays(loaded), Arrays(list));
+    EXPECT_GT(table.key_reads, reads);
   }
 }
 

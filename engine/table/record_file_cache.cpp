@@ -1,0 +1,69 @@
+#include "engine/table/record_file_cache.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/container/table_file.h"
+
+namespace hv {
+
+namespace {
+constexpr int32_t kChunkBytes = 64 * 1024;
+}
+
+TRecordFileCache::TRecordFileCache(int64_t header_size, int32_t rec_size, uint64_t budget)
+    : header_size_(header_size),
+      rec_size_(std::max(rec_size, 1)),
+      budget_(budget),
+      chunk_records_(std::max(kChunkBytes / std::max(rec_size, 1), 1)) {}
+
+void TRecordFileCache::Clear() {
+  chunks_.clear();
+  held_bytes_ = 0;
+}
+
+uint8_t* TRecordFileCache::Chunk(TAbstractFile& file, size_t chunk_no) {
+  if (chunk_no < chunks_.size() && chunks_[chunk_no]) return chunks_[chunk_no].get();
+  const size_t bytes = static_cast<size_t>(chunk_records_) * static_cast<size_t>(rec_size_);
+  if (held_bytes_ + bytes > budget_) Clear();
+  if (chunk_no >= chunks_.size()) chunks_.resize(chunk_no + 1);
+  auto chunk = std::make_unique<uint8_t[]>(bytes);  // zeroed
+  const int64_t at = header_size_ + static_cast<int64_t>(chunk_no) * static_cast<int64_t>(bytes);
+  const int32_t size = file.GetSize();
+  if (at < size) {
+    const auto want =
+        static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes), size - at));
+    file.Seek(static_cast<int32_t>(at), 0);
+    file.Read(std::span<uint8_t>(chunk.get(), want));
+  }
+  held_bytes_ += bytes;
+  chunks_[chunk_no] = std::move(chunk);
+  return chunks_[chunk_no].get();
+}
+
+void TRecordFileCache::Read(TAbstractFile& file, int32_t first, int32_t count,
+                            std::span<uint8_t> out) {
+  const auto rec = static_cast<size_t>(rec_size_);
+  int32_t done = 0;
+  while (done < count) {
+    const int32_t rec_no = first + done;
+    const auto chunk_no = static_cast<size_t>(rec_no / chunk_records_);
+    const int32_t in_chunk = rec_no % chunk_records_;
+    const int32_t take = std::min(count - done, chunk_records_ - in_chunk);
+    const uint8_t* chunk = Chunk(file, chunk_no);
+    std::memcpy(out.data() + static_cast<size_t>(done) * rec, chunk + in_chunk * rec,
+                static_cast<size_t>(take) * rec);
+    done += take;
+  }
+}
+
+void TRecordFileCache::Written(int32_t rec_no, std::span<const uint8_t> stored) {
+  if (rec_no < 0) return;
+  const auto chunk_no = static_cast<size_t>(rec_no / chunk_records_);
+  if (chunk_no >= chunks_.size() || !chunks_[chunk_no]) return;
+  const auto rec = static_cast<size_t>(rec_size_);
+  std::memcpy(chunks_[chunk_no].get() + static_cast<size_t>(rec_no % chunk_records_) * rec,
+              stored.data(), std::min(stored.size(), rec));
+}
+
+}  // namespace hv

@@ -1,0 +1,50 @@
+// TRecordFileCache: the records area of a table's .dat file, kept in memory in chunks.
+//
+// The record page cache (TaaRecordsArray) follows fixed rules: a table larger than its 50
+// pages falls back to 25 slots of one record each, and every miss there reads one record
+// through the file store. Key comparisons of index maintenance and searches read records
+// all over the table, so the storage manager's loader reads through this cache instead:
+// chunks of consecutive records in their stored form (encrypted when the table is), read
+// from the file on first use and kept up to date by the write-behind log as it writes
+// records. Bytes beyond the end of the file read as zeros (records only in the log).
+//
+//   TRecordFileCache cache(header_size, rec_size, budget);
+//   cache.Read(*dat, first, count, out);   // out: count * rec_size bytes
+//   cache.Written(rec_no, bytes);          // after the log wrote a record
+//
+// When the chunks held would pass `budget` bytes, every chunk is dropped and reading
+// starts over. Whoever writes the records area other than through Written calls Clear.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace hv {
+
+class TAbstractFile;
+
+class TRecordFileCache {
+ public:
+  TRecordFileCache(int64_t header_size, int32_t rec_size, uint64_t budget);
+
+  void Read(TAbstractFile& file, int32_t first, int32_t count, std::span<uint8_t> out);
+  // Record `rec_no` now holds `stored` (RecSize bytes) in the file.
+  void Written(int32_t rec_no, std::span<const uint8_t> stored);
+  void Clear();
+  int32_t ChunkRecords() const { return chunk_records_; }
+  uint64_t HeldBytes() const { return held_bytes_; }
+
+ private:
+  uint8_t* Chunk(TAbstractFile& file, size_t chunk_no);
+
+  int64_t header_size_;
+  int32_t rec_size_;
+  uint64_t budget_;
+  int32_t chunk_records_;
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  uint64_t held_bytes_ = 0;
+};
+
+}  // namespace hv
