@@ -10,24 +10,38 @@
 //
 // Building and running a SELECT (the command layer does this):
 //
-//   auto cheats = std::make_unique<TEasyAOTable>(rows, "cheat", "c");  // easy_ao_table.h
-//   auto links  = std::make_unique<TEasyAOTable>(rows2, "gamelink", "");
-//   TETblFields left_keys = {ColumnItem("c", "ID")}, right_keys = {ColumnItem("", "ID")};
+//   // OpenEasyAOTable and TEasyAOTableOpenParams: easy_ao_easy_table.h
+//   auto cheats = std::make_unique<TEasyAOTable>(OpenEasyAOTable(p), "cheat", "c");
+//   auto links = std::make_unique<TEasyAOTable>(OpenEasyAOTable(q), "gamelink", "l");
+//   TETblFields left_keys, right_keys;                  // ON c.ID = l.ID
+//   left_keys.push_back(ColumnItem("c", "ID"));
+//   right_keys.push_back(ColumnItem("l", "ID"));
 //   auto root = std::make_unique<TEasyAOJoin>(std::move(cheats), std::move(left_keys),
 //                                             std::move(right_keys), false, kJoinLeft,
 //                                             std::move(links));
+//   root->SetResultFactory(InMemoryEasyTableResults(store));  // else TEasyAOMemoryTable
 //   root->SetCondition(std::move(where));              // 11 (push-down)
 //   root->ApplySelectList(std::move(items), distinct); // 13
-//   root->SetOrder("Titel", "", "");                   // 18
+//   root->SetOrder("Titel", "", "");                   // 18: column names, ";"-joined
 //   root->SetRange(top_start, top_count);              // 12
 //   root->Open(true);                                  // 10
-//   for (root->First(); !root->Eof(); root->Next()) ... root->ColumnValue(col, false, v)
+//   for (root->First(); !root->Eof(); root->Next()) root->ColumnValue(col, false, v);
 //
 // The root's rows are exactly the statement's rows (condition, order, DISTINCT and TOP
 // applied), whether read through its cursor or through ResultTable(); the result table's
 // fields are ResultColumns() in order and show the columns' display names. For a table
 // operator ResultTable() is the table itself (with the condition, index, distinct list and
-// range set on it).
+// range set on it); a query dataset that opens its own cursor on that table takes
+// Condition(), the table's IndexName, DistinctFields(), StartRow() and Limit() from the
+// operator (TEasyAOEasyTableRows::Table() is the TEasyTable). A materialised result made by
+// InMemoryEasyTableResults is a temporary in-memory TEasyTable of its own, ordered by its
+// IndexName; a result cut while materialising (no order, no DISTINCT) already holds only
+// the TOP rows, otherwise the range is set on the result table.
+//
+// Column names: a column's own name (set from its source when created, then made unique by
+// a join), else its source's name. Expressions bound to an operator read every column,
+// hidden or not; the columns they name become visible in the inputs too, so that they are
+// kept when the inputs are materialised.
 //
 // Errors are ETblException with the engine's codes.
 #pragma once
