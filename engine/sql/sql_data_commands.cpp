@@ -3,9 +3,87 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/sql/sql_table_rows.h"
+#include "engine/table/easy_table.h"
+#include "engine/table/field.h"
 #include "engine/table/table_exception.h"
 
 namespace hv {
+namespace {
+
+// A table dataset set up for a statement: the query's database and session, the
+// statement's password, no record cache, in memory when MEMORY was given or the query is.
+void SetUpTable(TEasyTable& table, const TSQLQueryContext& query, const std::string& name,
+                const std::string& password, bool in_memory) {
+  if (query.Store != nullptr) {
+    table.SetDatabaseStore(query.Store);
+  } else {
+    table.SetDatabaseName(query.InMemory || in_memory ? std::string("memory") : query.DatabaseName);
+    if (!query.DatabaseFileName.empty()) table.SetDatabaseFileName(query.DatabaseFileName);
+  }
+  table.SetSessionName(query.SessionName);
+  table.SetPassword(password);
+  table.SetCacheEnabled(false);
+  table.SetInMemory(in_memory || query.InMemory);
+  table.SetTableName(name);
+}
+
+// A value to store: a BLOB parameter's bytes when the text carries the BLOB marker, else
+// the value converted to the field's type.
+struct TFieldAssignment {
+  TField* Field = nullptr;
+  TETblValue Value;
+  const TSQLParam* Blob = nullptr;
+};
+
+TFieldAssignment Prepare(TField& field, const TETblValue& value, const TSQLQueryContext& query) {
+  TFieldAssignment a;
+  a.Field = &field;
+  if (!value.IsNull() && IsStringType(value.Type())) {
+    const std::string text = value.ToString();
+    if (const size_t at = text.find(kBlobMarker); at != std::string::npos) {
+      const std::string name = text.substr(at + kBlobMarker.size());
+      a.Blob = query.Params ? FindSQLParam(*query.Params, name) : nullptr;
+      if (a.Blob == nullptr)
+        throw std::runtime_error("Error in TEasySQL - BLOB parameter '" + name + "' not found.");
+      return a;
+    }
+  }
+  a.Value = value;
+  a.Value.Convert(field.DataType());
+  return a;
+}
+
+// Raises `code` (after cancelling) when an AutoInc value names another existing record.
+void CheckAutoInc(TEasyTable& table, TEasyTable& checker, const TFieldAssignment& a, int code,
+                  const TETblValue* own) {
+  if (a.Blob != nullptr || a.Field->DataType() != kFtAutoInc || a.Value.IsNull()) return;
+  if (own != nullptr && !own->IsNull() && own->AsInteger() == a.Value.AsInteger()) return;
+  if (!checker.Active()) checker.Open();
+  if (checker.Locate(a.Field->FieldName(), std::vector<TETblValue>{a.Value})) {
+    table.Cancel();
+    throw ETblException(code, {a.Value.AsInteger()});
+  }
+}
+
+void Assign(const TFieldAssignment& a) {
+  if (a.Blob != nullptr) {
+    a.Field->SetAsBytes(std::span<const uint8_t>(
+        reinterpret_cast<const uint8_t*>(a.Blob->Text.data()), a.Blob->Text.size()));
+  } else {
+    a.Field->SetValue(a.Value);
+  }
+}
+
+// The single table a generated SELECT reads, or nullptr for joins and several tables.
+const TETblTableReference* SingleTable(const TEasySQLSelect& select) {
+  if (select.FromList.size() != 1 || select.FromList[0]->Kind != rkTable) return nullptr;
+  if (select.GroupBy.size() > 0 || select.Having || select.Distinct || select.TopCount >= 0)
+    return nullptr;
+  return select.FromList[0].get();
+}
+
+}  // namespace
 
 // --- INSERT ---------------------------------------------------------------------------------
 
@@ -71,8 +149,37 @@ void TEasySQLInsert::Parse() {
   CheckTrailing(2068);
 }
 
-void TEasySQLInsert::Execute(TSQLQueryContext& /*query*/, bool /*open*/) {
-  throw std::runtime_error("Error in TEasySQLInsert.Execute - rows cannot be inserted yet.");
+void TEasySQLInsert::Execute(TSQLQueryContext& query, bool /*open*/) {
+  if (Select) {
+    throw std::runtime_error(
+        "Error in TEasySQLInsert.Execute - INSERT with SELECT cannot be run yet.");
+  }
+  TEasyTable table;
+  SetUpTable(table, query, TableName, Password, InMemory);
+  TEasyTable checker;
+  SetUpTable(checker, query, TableName, Password, InMemory);
+  table.Open();
+  const TSQLNoRows no_rows;
+  std::vector<TFieldAssignment> assignments;
+  for (size_t i = 0; i < Values.size(); ++i) {
+    TField* field = nullptr;
+    if (Columns.size() == Values.size() && !Columns[i].empty()) {
+      field = &table.FieldByName(Columns[i]);
+    } else {
+      if (static_cast<int>(i) >= table.FieldCount())
+        throw std::runtime_error("Error in TEasySQLInsert.Execute - more values than fields.");
+      field = &table.Fields(static_cast<int>(i));
+    }
+    Values[i].Bind(no_rows);
+    assignments.push_back(Prepare(*field, Values[i].Evaluate(), query));
+  }
+  table.Insert();
+  for (const TFieldAssignment& a : assignments) {
+    CheckAutoInc(table, checker, a, 2158, nullptr);
+    Assign(a);
+  }
+  table.Post();
+  table.Close();
 }
 
 // --- UPDATE ---------------------------------------------------------------------------------
@@ -123,8 +230,50 @@ void TEasySQLUpdate::Parse() {
   CheckTrailing(2069);
 }
 
-void TEasySQLUpdate::Execute(TSQLQueryContext& /*query*/, bool /*open*/) {
-  throw std::runtime_error("Error in TEasySQLUpdate.Execute - rows cannot be updated yet.");
+void TEasySQLUpdate::Execute(TSQLQueryContext& query, bool /*open*/) {
+  TEasyTable table;
+  SetUpTable(table, query, TableName, Password, InMemory);
+  TEasyTable checker;
+  SetUpTable(checker, query, TableName, Password, InMemory);
+  table.Open();
+  const TSQLTableRows rows(table, TableName, {});
+  std::vector<TField*> fields;
+  for (const std::string& c : Columns) fields.push_back(&table.FieldByName(c));
+  for (TETblExpression& v : Values) v.Bind(rows);
+  if (Select->Where) Select->Where->Bind(rows);
+  int count = 0;
+  {
+    const TEasyDatasetLock lock(table);
+    table.First();
+    while (!table.Eof()) {
+      if (Select->Where && !Select->Where->IsTrue(54)) {
+        table.Next();
+        continue;
+      }
+      std::vector<TFieldAssignment> assignments;
+      std::vector<TETblValue> own;
+      for (size_t i = 0; i < Values.size(); ++i) {
+        assignments.push_back(Prepare(*fields[i], Values[i].Evaluate(), query));
+        own.push_back(fields[i]->Value());
+      }
+      const int rec_no = table.RecNo();
+      table.Edit();
+      for (size_t i = 0; i < assignments.size(); ++i) {
+        try {
+          CheckAutoInc(table, checker, assignments[i], 2157, &own[i]);
+        } catch (...) {
+          query.RowsAffected = -1;
+          throw;
+        }
+        Assign(assignments[i]);
+      }
+      table.Post();
+      ++count;
+      if (table.RecNo() == rec_no) table.Next();
+    }
+  }
+  table.Close();
+  query.RowsAffected = count;
 }
 
 // --- DELETE ---------------------------------------------------------------------------------
@@ -138,8 +287,33 @@ TEasySQLDelete::TEasySQLDelete(TEasyLexer& lexer) : TEasySQLCommand(lexer) {
 
 TEasySQLDelete::~TEasySQLDelete() = default;
 
-void TEasySQLDelete::Execute(TSQLQueryContext& /*query*/, bool /*open*/) {
-  throw std::runtime_error("Error in TEasySQLDelete.Execute - rows cannot be deleted yet.");
+void TEasySQLDelete::Execute(TSQLQueryContext& query, bool /*open*/) {
+  const TETblTableReference* ref = SingleTable(*Select);
+  if (ref == nullptr) {
+    throw std::runtime_error(
+        "Error in TEasySQLDelete.Execute - DELETE over joins or several tables cannot be run "
+        "yet.");
+  }
+  TEasyTable table;
+  SetUpTable(table, query, ref->TableName, ref->Password, ref->InMemory);
+  table.Open();
+  const TSQLTableRows rows(table, ref->TableName, ref->Alias);
+  if (Select->Where) Select->Where->Bind(rows);
+  int count = 0;
+  {
+    const TEasyDatasetLock lock(table);
+    table.First();
+    while (!table.Eof()) {
+      if (Select->Where && !Select->Where->IsTrue(54)) {
+        table.Next();
+        continue;
+      }
+      table.Delete();
+      ++count;
+    }
+  }
+  table.Close();
+  query.RowsAffected = count;
 }
 
 }  // namespace hv

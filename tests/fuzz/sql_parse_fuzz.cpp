@@ -1,5 +1,7 @@
-// Arbitrary SQL text through the lexer and the expression parser: every command is parsed as
-// a condition and as a value from several starting tokens, and what parses is bound to a
+// Arbitrary SQL text through the lexer, the statement parser and the expression parser: the
+// whole text is parsed into command objects by the script processor (the parsed conditions
+// are written back as text); then every command is parsed as a condition and as a value
+// from several starting tokens, and what parses is bound to a
 // small row source, evaluated on two rows and written back as text. The only acceptable
 // failures are the engine's coded errors and conversion errors (std::runtime_error);
 // anything else (a crash, a sanitizer report, another exception) is a finding.
@@ -10,6 +12,8 @@
 
 #include "engine/sql/expression.h"
 #include "engine/sql/lexer.h"
+#include "engine/sql/sql_script_processor.h"
+#include "engine/sql/sql_select.h"
 #include "engine/table/table_exception.h"
 #include "tests/engine/sql/fake_rows.h"
 
@@ -92,8 +96,37 @@ void Exercise(hv::TETblExpression& e, hv::testing::FakeRows& rows, bool conditio
 
 }  // namespace
 
+void VisitSelect(const hv::TEasySQLSelect& s);
+
+void VisitQuery(const hv::TETblQueryExprNode& node) {
+  if (node.Select) VisitSelect(*node.Select);
+  if (node.Left) VisitQuery(*node.Left);
+  if (node.Right) VisitQuery(*node.Right);
+}
+
+void VisitSelect(const hv::TEasySQLSelect& s) {
+  if (s.Where) s.Where->Text();
+  if (s.Having) s.Having->Text();
+  for (const auto& item : s.SelectList)
+    if (item.Expression) item.Expression->Text();
+}
+
+// The statement parser: text -> command objects or an engine error, never anything else.
+void ParseStatements(std::string_view text) {
+  try {
+    hv::TSQLScriptProcessor processor(text);
+    if (processor.CommandCount() <= 0) __builtin_trap();
+    for (int i = 0; i < processor.CommandCount(); ++i) {
+      const auto* query = dynamic_cast<const hv::TEasySQLUnion*>(processor.Command(i));
+      if (query && query->Root) VisitQuery(*query->Root);
+    }
+  } catch (const hv::ETblException&) {
+  }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  ParseStatements(text);
   FuzzSubQueryParser sub_queries;
   hv::testing::FakeRows rows = MakeRows();
   try {

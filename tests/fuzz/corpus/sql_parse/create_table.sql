@@ -1,0 +1,2 @@
+create table memory [t] (ID autoinc, Titel varchar(100) not null, Note memo null, password 'p', blobcompressionlevel max, blobblocksize 1024, lastautoinc 7, primary key (ID, Titel), autoindexes);
+drop table t

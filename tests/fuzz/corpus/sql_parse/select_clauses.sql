@@ -1,0 +1,1 @@
+select distinct top 2, 3 c.titel as t, x.* into memory db.r from db.cheat c password 'pw' natural left outer join walk x using (id) where c.rate in (select rate from own) group by c.titel having count(*) > 1 order by c.titel desc

@@ -1,0 +1,1 @@
+select a from t union all select a from u intersect corresponding by (a) select a from v minus (select a from w)
