@@ -256,6 +256,25 @@ TEST_F(EasyDatabaseTest, SamePathSharesOneManagerAndInMemoryMustAgree) {
   EXPECT_TRUE(c.Manager()->InMemory());
 }
 
+TEST_F(EasyDatabaseTest, ReadOnlyContainerMakesEveryDatabaseOnItReadOnly) {
+  const std::string file = File("ro.edb");
+  ASSERT_TRUE(TPFSManager::Instance().CreateDatabase(file, {}, dfmNormal, false));
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  TEasyDatabase a, b;
+  a.SetDatabaseName("ro_a");
+  a.SetDatabaseFileName(file);
+  b.SetDatabaseName("ro_b");
+  b.SetDatabaseFileName(file);
+  a.Open();
+  EXPECT_TRUE(a.ReadOnly());
+  EXPECT_FALSE(b.ReadOnly());
+  b.Open();
+  EXPECT_TRUE(b.ReadOnly());
+  EXPECT_EQ(NativeCode([&] { b.SetReadOnly(false); }), 1080);
+}
+
 TEST_F(EasyDatabaseTest, InMemoryContainerNeverTouchesTheDisk) {
   const std::string file = File("mem.edb");
   TEasyDatabase db;
