@@ -6,6 +6,7 @@
 
 #include "engine/container/locale_text.h"
 #include "engine/container/plain_file_system.h"
+#include "engine/table/easy_database.h"
 #include "engine/table/index_key.h"
 
 namespace hv {
@@ -147,11 +148,33 @@ void TEasyDataset::RaiseClosed(std::string_view operation) const {
 
 // ---- the store ----
 
+TEasySession& TEasyDataset::EngineSession() const {
+  if (store_ != nullptr) return TEasySession::Default();
+  return TEasySession::Resolve(session_name_);
+}
+
 TDatabaseStore& TEasyDataset::ResolveStore() {
-  if (store_ == nullptr) {
-    throw std::runtime_error("aaGetDataManager - nil pointer to DatabaseManager.");
-  }
-  return *store_;
+  if (manager_ != nullptr) return manager_->Database();
+  if (store_ != nullptr) return *store_;
+  TEasySession& session = TEasySession::Resolve(session_name_);
+  TEasySessionLock lock(session);
+  return session.OpenDatabase(database_name_, database_file_name_).Store();
+}
+
+TDatabaseStore& TEasyDataset::AcquireStore() {
+  if (store_ != nullptr) return *store_;
+  TEasySession& session = TEasySession::Resolve(session_name_);
+  TEasySessionLock lock(session);
+  database_ = &session.AcquireDatabase(database_name_, database_file_name_, *this);
+  return database_->Store();
+}
+
+void TEasyDataset::ReleaseStore() {
+  if (database_ == nullptr) return;
+  TEasyDatabase* database = database_;
+  database_ = nullptr;
+  TEasySessionLock lock(TEasySession::Resolve(session_name_));
+  database->ReleaseDataset(*this);
 }
 
 uint8_t TEasyDataset::StoreMode() const {
@@ -181,7 +204,7 @@ std::string TEasyDataset::OpenErrorText(int result) const {
 
 void TEasyDataset::WithManager(const std::function<void(TEasyDataManager&)>& fn) {
   if (manager_ != nullptr) {
-    TDataManagerLock lock(*manager_);
+    TEasyDatasetLock lock(*this);
     fn(*manager_);
     return;
   }
@@ -213,19 +236,23 @@ void TEasyDataset::WithManager(const std::function<void(TEasyDataManager&)>& fn)
 // ---- open and close ----
 
 void TEasyDataset::InternalOpen() {
-  TEasyDataManager* m = aaGetDataManager(table_name_, &ResolveStore());
+  TEasySessionLock engine(EngineSession());
+  TEasyDataManager* m = nullptr;
   int rc = 0;
-  opening_ = true;
   try {
+    m = aaGetDataManager(table_name_, &AcquireStore());
+    opening_ = true;
     rc = m->ConnectDataset(*this);
   } catch (...) {
     opening_ = false;
     aaReleaseDataManager(m);
+    ReleaseStore();
     throw;
   }
   opening_ = false;
   if (rc != kOpenTableOK) {
     aaReleaseDataManager(m);
+    ReleaseStore();
     throw std::runtime_error(OpenErrorText(rc));
   }
   manager_ = m;
@@ -253,6 +280,7 @@ void TEasyDataset::InternalOpen() {
   } catch (...) {
     manager_ = nullptr;
     aaDisconnectDataset(m, *this);
+    ReleaseStore();
     throw;
   }
 }
@@ -262,9 +290,14 @@ void TEasyDataset::InternalClose() {
     TEasyDataManager* m = manager_;
     manager_ = nullptr;
     try {
+      TEasySessionLock engine(EngineSession());
       aaDisconnectDataset(m, *this);
     } catch (...) {
     }
+  }
+  try {
+    ReleaseStore();
+  } catch (...) {
   }
   visible_.clear();
   position_of_.clear();
@@ -402,7 +435,7 @@ void TEasyDataset::SetIndexName(std::string name) {
   if (!index_name_.empty()) index_field_names_.clear();
   int n = 0;
   try {
-    TDataManagerLock lock(*manager_);
+    TEasyDatasetLock lock(*this);
     n = ResolveIndex(false);
   } catch (...) {
     index_name_ = std::move(old_name);
@@ -424,7 +457,7 @@ void TEasyDataset::SetIndexFieldNames(std::string names) {
   if (!index_field_names_.empty()) index_name_.clear();
   int n = 0;
   try {
-    TDataManagerLock lock(*manager_);
+    TEasyDatasetLock lock(*this);
     n = ResolveIndex(false);
   } catch (...) {
     index_name_ = std::move(old_name);
@@ -437,7 +470,7 @@ void TEasyDataset::SetIndexFieldNames(std::string names) {
 std::vector<std::string> TEasyDataset::IndexKeyFieldNames() const {
   std::vector<std::string> names;
   if (manager_ == nullptr) return names;
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   const IndexHeaderType& h = manager_->Indexes().Header(index_no_);
   const TTableHeaders& headers = manager_->Headers();
   for (int32_t f : h.KeyFields) {
@@ -449,7 +482,7 @@ std::vector<std::string> TEasyDataset::IndexKeyFieldNames() const {
 
 int TEasyDataset::IndexFieldCount() const {
   if (manager_ == nullptr) return 0;
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   return manager_->Indexes().Header(index_no_).KeyFieldCount;
 }
 
@@ -482,7 +515,7 @@ int32_t TEasyDataset::StoredFieldNo(int field_index) const {
 std::vector<int> TEasyDataset::InternalKeyFields() {
   std::vector<int> keys;
   if (manager_ == nullptr) return keys;
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   for (int32_t f : manager_->Indexes().Header(index_no_).KeyFields) {
     const int field = FieldIndexOfStored(f);
     if (field >= 0) keys.push_back(field);
@@ -590,7 +623,7 @@ std::vector<uint8_t> TEasyDataset::FindMatchSet() {
 }
 
 void TEasyDataset::RebuildList() {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   TIndexList& list = manager_->Indexes();
   list.BuildIndex(index_no_);
   const auto n = static_cast<int32_t>(list.Array(index_no_).size());
@@ -665,7 +698,7 @@ void TEasyDataset::EnsurePositions() {
 
 const std::vector<int32_t>& TEasyDataset::VisibleList() {
   if (manager_ == nullptr) RaiseClosed("GetRecordCount");
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsureList();
   return visible_;
 }
@@ -699,13 +732,13 @@ int32_t TEasyDataset::PhysOfRecordID(int32_t id) {
 
 int TEasyDataset::InternalRecordCount() {
   if (manager_ == nullptr) return 0;
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsureList();
   return static_cast<int>(visible_.size());
 }
 
 int32_t TEasyDataset::InternalBookmarkAt(int pos) {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsureList();
   return manager_->Layout().GetRecordID(
       manager_->GetRecordPtr(visible_.at(static_cast<size_t>(pos))));
@@ -713,7 +746,7 @@ int32_t TEasyDataset::InternalBookmarkAt(int pos) {
 
 int TEasyDataset::InternalPositionOf(int32_t bookmark) {
   if (manager_ == nullptr) return -1;
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsurePositions();
   const int32_t phys = PhysOfRecordID(bookmark);
   if (phys < 0) return -1;
@@ -731,7 +764,7 @@ void TEasyDataset::InternalMasterChanged() {
 void TEasyDataset::InternalFilterChanged() {
   list_stale_ = true;
   if (manager_ != nullptr && Filtered() && !IsBlankFilter(Filter())) {
-    TDataManagerLock lock(*manager_);
+    TEasyDatasetLock lock(*this);
     PrepareFilter(filter_parser_, filter_text_, filter_bound_options_, Filter(), FilterOptions());
   }
 }
@@ -750,7 +783,7 @@ TETblValue TEasyDataset::ReadStoredField(std::span<const uint8_t> record, int fi
 }
 
 void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsureList();
   const int32_t phys = visible_.at(static_cast<size_t>(pos));
   const std::span<const uint8_t> record = manager_->GetRecordPtr(phys);
@@ -769,7 +802,7 @@ void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
 }
 
 TETblValue TEasyDataset::InternalReadField(int pos, int field_index) {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsureList();
   const int32_t phys = visible_.at(static_cast<size_t>(pos));
   const std::span<const uint8_t> record = manager_->GetRecordPtr(phys);
@@ -794,7 +827,7 @@ TETblValue TEasyDataset::InternalLoadBlob(const TRecordBuffer& buf, int field_in
   const TFieldType type = Fields(field_index).DataType();
   value.SetNull(type);
   if (manager_ == nullptr || !buf.bookmark) return value;
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   const int32_t phys = PhysOfRecordID(*buf.bookmark);
   if (phys < 0) return value;
   std::vector<uint8_t> bytes;
@@ -806,7 +839,7 @@ TETblValue TEasyDataset::InternalLoadBlob(const TRecordBuffer& buf, int field_in
 // ---- writing ----
 
 void TEasyDataset::InternalInitRecord(TRecordBuffer& buf) {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   const int32_t id = manager_->Header().LastAutoInc + 1;
   buf.bookmark = id;
   const int field = FieldIndexOfStored(kRecordIdField);
@@ -884,7 +917,7 @@ int TEasyDataset::InternalPost(TRecordBuffer& buf, bool inserting) {
     throw std::runtime_error("Error in TEasyDataSet.InternalPost - table is not open.");
   if (ReadOnly())
     throw std::runtime_error("Error in TEasyDataSet.InternalPost - table is read only.");
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsureList();
   const TRecordLayout& layout = manager_->Layout();
   const int id_field = FieldIndexOfStored(kRecordIdField);
@@ -984,7 +1017,7 @@ void TEasyDataset::InternalDelete(int pos) {
     throw std::runtime_error("Error in TEasyDataSet.InternalDelete - table is not open.");
   if (ReadOnly())
     throw std::runtime_error("Error in TEasyDataSet.InternalDelete - table is read only.");
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsureList();
   if (visible_.empty() || manager_->RecordCount() == 0) {
     throw std::runtime_error("Error in TEasyDataSet.InternalDelete - no records in table.");
@@ -1013,7 +1046,7 @@ void TEasyDataset::InternalDelete(int pos) {
 
 int TEasyDataset::InternalLocate(const std::vector<int>& fields,
                                  const std::vector<TETblValue>& values, uint32_t options) {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   EnsurePositions();
   if (visible_.empty()) return -1;
   const bool partial = (options & loPartialKey) != 0;
@@ -1138,7 +1171,7 @@ bool TEasyDataset::Find(bool forward, bool from_end) {
   const int current = RecNo() - 1;
   const bool plain = bde_like_filter_ && !Filtered();
   if (!plain && !IsBlankFilter(Filter())) {
-    TDataManagerLock lock(*manager_);
+    TEasyDatasetLock lock(*this);
     // Exact comparisons unless the text ends in "*" before its closing quote.
     PrepareFilter(find_parser_, find_text_, find_bound_options_, Filter(),
                   FindFilterOptions(Filter(), FilterOptions()));

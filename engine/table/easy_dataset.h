@@ -79,7 +79,8 @@
 // indexes..." dialog from it; the engine shows nothing.
 //
 // ---- Locks ----
-// Every operation holds the table manager's lock while it touches the table.
+// Every storage step of an operation holds the engine lock of the dataset's session
+// (easy_session.h), then the table manager's lock.
 #pragma once
 
 #include <cstdint>
@@ -90,6 +91,7 @@
 
 #include "engine/table/data_manager.h"
 #include "engine/table/dataset.h"
+#include "engine/table/easy_session.h"
 #include "engine/table/search_parser.h"
 
 namespace hv {
@@ -100,14 +102,19 @@ class TEasyDataset;
 using TBuildIndexesProgressEvent =
     std::function<void(TEasyDataset& sender, int percent, bool start, bool finish)>;
 
-class TEasyDataset : public TDataSet, public TDataManagerClient {
+class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDatabaseClient {
  public:
   explicit TEasyDataset(std::string name = {});
   ~TEasyDataset() override;
 
   // ---- Where the table lives ----
-  // The database the table is opened in (a store the caller keeps alive while the dataset
-  // is open). Changing it closes the dataset.
+  // Normally the dataset's TEasySession (SessionName, "" = Default) finds its database by
+  // DatabaseName (or, without one, an unnamed database with the same DatabaseFileName),
+  // making a temporary one when none exists (easy_session.h); the database is counted
+  // while the dataset is open and closing the database closes the dataset. Changing these
+  // closes the dataset.
+  // SetDatabaseStore instead names a store directly (tools and tests; the caller keeps it
+  // alive while the dataset is open); the Default session's lock is used then.
   void SetDatabaseStore(TDatabaseStore* store);
   TDatabaseStore* DatabaseStore() const { return store_; }
   const std::string& DatabaseName() const { return database_name_; }
@@ -150,6 +157,12 @@ class TEasyDataset : public TDataSet, public TDataManagerClient {
 
   TBuildIndexesProgressEvent OnBuildIndexesProgress;
   void BuildIndexesProgress(int32_t percent, bool start, bool finish) override;
+  // The database closes: the dataset closes (TEasyDatabaseClient).
+  void CloseByDatabase() override { Close(); }
+  // The session whose engine lock the dataset's operations take.
+  TEasySession& EngineSession() const;
+  // The database while open through a session (nullptr otherwise).
+  TEasyDatabase* Database() const { return database_; }
 
   // ---- Order ----
   const std::string& IndexName() const { return index_name_; }
@@ -215,8 +228,12 @@ class TEasyDataset : public TDataSet, public TDataManagerClient {
 
  protected:
   void SetTableNameValue(std::string name);
-  // The database store of an operation (SetDatabaseStore, or the session's database).
+  // The database store of an operation on a closed table (SetDatabaseStore, or the
+  // session's database, opened but not counted).
   TDatabaseStore& ResolveStore();
+  // The store for opening: the session's database counted for this dataset.
+  TDatabaseStore& AcquireStore();
+  void ReleaseStore();
   uint8_t StoreMode() const;
   // Runs `fn` with a manager for the table: this dataset's while open, else one connected
   // for the call only (its open result raised as on Open).
@@ -289,6 +306,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient {
 
   // settings
   TDatabaseStore* store_ = nullptr;
+  TEasyDatabase* database_ = nullptr;
   std::string table_name_;
   std::string database_name_;
   std::string database_file_name_;
@@ -331,10 +349,12 @@ class TEasyDataset : public TDataSet, public TDataManagerClient {
   uint32_t find_bound_options_ = 0;
 };
 
-// Holds a dataset's table lock (the storage manager's) for a scope; nothing when closed.
+// Holds a dataset's engine lock (its session's) and its table lock (the storage
+// manager's, when open) for a scope.
 class TEasyDatasetLock {
  public:
-  explicit TEasyDatasetLock(const TEasyDataset& dataset) : manager_(dataset.DataManager()) {
+  explicit TEasyDatasetLock(const TEasyDataset& dataset)
+      : session_(dataset.EngineSession()), manager_(dataset.DataManager()) {
     if (manager_ != nullptr) manager_->Lock();
   }
   ~TEasyDatasetLock() {
@@ -344,6 +364,7 @@ class TEasyDatasetLock {
   TEasyDatasetLock& operator=(const TEasyDatasetLock&) = delete;
 
  private:
+  TEasySessionLock session_;
   TEasyDataManager* manager_;
 };
 

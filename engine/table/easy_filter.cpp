@@ -13,12 +13,12 @@ namespace {
 class TDatasetFieldSource : public TSearchFieldSource {
  public:
   explicit TDatasetFieldSource(const TEasyDataset& dataset) : dataset_(dataset) {}
+  // The stored fields (the field objects do not exist yet while the dataset opens; the
+  // data fields come first in the same order).
   int FieldIndex(std::string_view name) const override {
-    const TField* field = dataset_.FindField(name);
-    if (field == nullptr || dataset_.StoredFieldNo(field->Index()) == -2) return -1;
-    return field->Index();
+    return dataset_.FieldDefs().IndexOf(name);
   }
-  TFieldType FieldType(int index) const override { return dataset_.Fields(index).DataType(); }
+  TFieldType FieldType(int index) const override { return dataset_.FieldDefs()[index].Type; }
   std::string TableName() const override { return dataset_.TableNameValue(); }
 
  private:
@@ -38,10 +38,10 @@ class TPhysRecord : public TSearchRecord {
 }  // namespace
 
 TETblValue TEasyDataset::ReadStoredValue(int32_t phys, int field_index) {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   const std::span<const uint8_t> record = manager_->GetRecordPtr(phys);
   const int32_t f = storage_field_.at(static_cast<size_t>(field_index));
-  const TFieldType type = Fields(field_index).DataType();
+  const TFieldType type = FieldDefs()[field_index].Type;
   if (f >= 0 && IsBLOBType(type)) {
     TETblValue value;
     if (manager_->Layout().IsFieldNull(record, f)) {
@@ -70,7 +70,7 @@ void TEasyDataset::PrepareFilter(TSearchParser& parser, std::string& parsed_text
 bool TEasyDataset::IndexAnswer(const TSearchIndexUse& use, std::vector<int32_t>& out) {
   const int32_t f = StoredFieldNo(use.field_index);
   if (f == -2) return false;
-  const TFieldType type = Fields(use.field_index).DataType();
+  const TFieldType type = FieldDefs()[use.field_index].Type;
   const bool text = IsStringType(type);
   TIndexList& list = manager_->Indexes();
   int32_t index_no = -1;
@@ -137,7 +137,7 @@ bool TEasyDataset::IndexAnswer(const TSearchIndexUse& use, std::vector<int32_t>&
 }
 
 std::vector<uint8_t> TEasyDataset::EvaluateFilter(const TSearchParser& parser) {
-  TDataManagerLock lock(*manager_);
+  TEasyDatasetLock lock(*this);
   const int32_t n = manager_->RecordCount();
   TSearchParser::TRecordSet all(static_cast<size_t>(n));
   std::iota(all.begin(), all.end(), 0);

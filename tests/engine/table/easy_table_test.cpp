@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "easy_table_fixture.h"
+#include "engine/table/easy_database.h"
 
 namespace hv::testing {
 namespace {
@@ -382,6 +383,55 @@ TEST_F(EasyTableTest, IndexBuildingProgressReachesTheDataset) {
   ASSERT_FALSE(reports.empty());
   EXPECT_EQ(reports.front(), std::make_tuple(0, true, false));
   EXPECT_EQ(reports.back(), std::make_tuple(100, false, true));
+}
+
+}  // namespace
+}  // namespace hv::testing
+
+namespace hv::testing {
+namespace {
+
+TEST_F(EasyTableTest, DatasetFindsItsDatabaseThroughTheSession) {
+  {
+    TEasyTable& t = Cheat();
+    Add(t, "Doom", 1);
+    t.Close();
+  }
+  TEasyTable byName("byName");
+  byName.SetDatabaseName(dir_);  // a directory: a temporary database of the Default session
+  byName.SetTableName("cheat");
+  byName.Open();
+  EXPECT_EQ(byName.RecordCount(), 1);
+  ASSERT_NE(byName.Database(), nullptr);
+  EXPECT_EQ(byName.Database()->RefCount(), 1);
+  TEasyTable second("second");
+  second.SetDatabaseName(dir_);
+  second.SetTableName("cheat");
+  second.Open();
+  EXPECT_EQ(second.Database(), byName.Database());
+  EXPECT_EQ(byName.Database()->RefCount(), 2);
+  second.Close();
+  byName.Close();
+  EXPECT_EQ(byName.Database(), nullptr);
+
+  TEasyTable mem("mem");
+  mem.SetDatabaseName("MEMORY");
+  mem.SetTableName("scratch");
+  DefineCheat(mem);
+  mem.CreateTable();
+  mem.Open();
+  Add(mem, "x", 1);
+  EXPECT_EQ(mem.RecordCount(), 1);
+  EXPECT_EQ(Message([] {
+              TEasyTable bad;
+              bad.SetSessionName("NoSuchSession");
+              bad.SetTableName("cheat");
+              bad.Open();
+            }).find("Invalid session name 'NoSuchSession'") != std::string::npos,
+            true);
+  mem.Close();
+  // The temporary databases are kept (KeepConnections); free them with the session.
+  TEasySession::Default().Deactivate();
 }
 
 }  // namespace
