@@ -35,7 +35,10 @@ function(hv_tests dir)
 
   file(GLOB gtests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(gtests)
-    add_executable(${stem}_tests ${gtests})
+    add_executable(${stem}_tests ${gtests} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
+    target_compile_definitions(${stem}_tests PRIVATE
+      HV_TEST_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata"
+      HV_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${stem}_tests PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock)
     target_include_directories(${stem}_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
     gtest_discover_tests(${stem}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
