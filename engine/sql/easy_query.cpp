@@ -263,9 +263,22 @@ TSQLQueryContext TEasyQuery::MakeContext(const TSQLParams& params) const {
   return context;
 }
 
+TDatabaseStore* TEasyQuery::StatementStore() {
+  if (query_store_ != nullptr) return query_store_;
+  if (!Active()) {
+    // The base settings may still name the last result's table location.
+    TEasyDataset::SetDatabaseStore(nullptr);
+    TEasyDataset::SetDatabaseName(query_database_name_);
+    TEasyDataset::SetDatabaseFileName(query_database_file_name_);
+    TEasyDataset::SetInMemory(query_in_memory_);
+  }
+  return &ResolveStore();
+}
+
 void TEasyQuery::ExecSQL() {
   const TSQLParams params = BoundParams();
   TSQLQueryContext context = MakeContext(params);
+  context.Store = StatementStore();
   TSQLScriptProcessor processor(SQLText(), &params);
   processor.Execute(context);
 }
@@ -273,7 +286,6 @@ void TEasyQuery::ExecSQL() {
 void TEasyQuery::TakeOverResult(TEasyTable& result) {
   // The base's location settings follow the result table (the query's own stay apart).
   TEasyDataset::SetDatabaseStore(result.DatabaseStore());
-  TEasyDataset::SetSessionName(result.SessionName());
   TEasyDataset::SetDatabaseName(result.DatabaseName());
   TEasyDataset::SetDatabaseFileName(result.DatabaseFileName());
   TEasyDataset::SetInMemory(result.InMemory());
@@ -297,6 +309,7 @@ void TEasyQuery::InternalOpen() {
   try {
     open_params_ = BoundParams();
     TSQLQueryContext context = MakeContext(open_params_);
+    context.Store = StatementStore();
     result_ = ExecuteForCursor(context, open_params_);
     if (result_ == nullptr) throw ETblException(1088);
     TakeOverResult(*result_);

@@ -130,6 +130,9 @@ class TEasyQuery : public TEasyDataset {
   // Parameters with the master's values for the unbound ones.
   TSQLParams BoundParams() const;
   TSQLQueryContext MakeContext(const TSQLParams& params) const;
+  // The database the statements run in: the query's store, else the database its session
+  // finds by the query's DatabaseName / DatabaseFileName / in-memory setting.
+  TDatabaseStore* StatementStore();
   // Takes over where the result table lives and its order.
   void TakeOverResult(TEasyTable& result);
   void MasterMoved();

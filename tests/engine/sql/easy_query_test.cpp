@@ -118,6 +118,17 @@ TEST_F(EasyQueryTest, OpenOnNonQueryRaises1088AndExecSQLRunsIt) {
   EXPECT_EQ(k.FieldByName("system").AsString(), "Wii");
 }
 
+TEST_F(EasyQueryTest, RunsInTheSessionDatabaseNamedByDatabaseName) {
+  Fill();
+  TEasyQuery q;
+  q.SetDatabaseName(dir_);  // a directory of plain table files
+  q.SetSQLText("update cheat set wieoft = 5 where titel = 'Zelda'");
+  EXPECT_EQ(CodeOf([&] { q.Open(); }), 1088);
+  q.ExecSQL();
+  EXPECT_EQ(Wieoft("Zelda"), 5);
+  EXPECT_EQ(q.DatabaseName(), dir_);
+}
+
 TEST_F(EasyQueryTest, EngineErrorsReachTheCallerAndLeaveTheQueryClosed) {
   Fill();
   TEasyQuery q;
