@@ -292,6 +292,7 @@ void TEasyQuery::TakeOverResult(TEasyTable& result) {
   TEasyDataset::SetTemporary(result.Temporary());
   SetPassword(result.Password());
   SetTableNameValue(result.TableName());
+  SetSkipLimit(result.SkipCount(), result.Limit());
   if (!result.IndexName().empty()) {
     TEasyDataset::SetIndexName(result.IndexName());
   } else {

@@ -217,6 +217,8 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   const std::vector<int32_t>& VisibleList();
   // Query extras: skip the first `skip` matching records and stop after `limit` (-1 none).
   void SetSkipLimit(int32_t skip, int32_t limit);
+  int32_t SkipCount() const { return skip_; }
+  int32_t Limit() const { return limit_; }
   // Dataset field index of a stored field number (-1 = record ID), -1 when not shown.
   int FieldIndexOfStored(int32_t field_no) const;
   // Stored field number of a dataset field (-1 = record ID); -2 for calculated fields.

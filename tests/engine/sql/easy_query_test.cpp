@@ -175,6 +175,8 @@ class TableResultQuery : public TEasyQuery {
   explicit TableResultQuery(TDatabaseStore& store) : store_(store) {}
   int runs = 0;
   TSQLParams last_params;
+  int32_t skip = 0;  // TOP as the result hands it over
+  int32_t limit = -1;
 
  protected:
   TEasyTable* ExecuteForCursor(TSQLQueryContext& context, const TSQLParams& params) override {
@@ -185,6 +187,7 @@ class TableResultQuery : public TEasyQuery {
     result_->SetDatabaseStore(&store_);
     result_->SetTableName("cheat");
     result_->SetIndexName("@Titel");
+    result_->SetSkipLimit(skip, limit);
     result_->Open();
     return result_.get();
   }
@@ -223,10 +226,17 @@ TEST_F(EasyQueryTest, OpensOnTheResultTableWithoutCopying) {
   EXPECT_EQ(Titles(q), (std::vector<std::string>{"Banjo", "Zelda"}));
   q.SetFiltered(false);
 
+  // TOP: the result's skip count and limit.
+  q.Close();
+  q.skip = 1;
+  q.limit = 2;
+  q.Open();
+  EXPECT_EQ(Titles(q), (std::vector<std::string>{"Banjo", "Mario"}));
+
   // Identical text keeps the query open; changed text closes it.
   q.SetSQLText("select * from cheat order by titel");
   EXPECT_TRUE(q.Active());
-  EXPECT_EQ(q.runs, 1);
+  EXPECT_EQ(q.runs, 2);
   q.SetSQLText("select * from cheat order by titel ");
   EXPECT_FALSE(q.Active());
   EXPECT_EQ(q.ResultTable(), nullptr);
