@@ -21,9 +21,11 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/catalogue_datasets.h"
 #include "app/main/detail_grid.h"
 #include "app/main/network_window.h"
 #include "app/main/office_window.h"
@@ -143,6 +145,30 @@ class TForm1::TKeyPreview final : public QObject {
   TForm1* form_;
 };
 
+namespace {
+
+// Feeds the title lists and catalogue tables of the pages from the opened catalogue datasets
+// (a catalogue of another kind, as in tests, binds its own).
+void BindCatalogueLists(TForm1& form, CatalogueOpener& opener) {
+  auto* catalogue = dynamic_cast<CatalogueDatasets*>(&opener);
+  if (catalogue == nullptr) return;
+  struct PageLists {
+    ViewCode view;
+    std::string_view list;
+  };
+  constexpr PageLists kPages[] = {{ViewCode::PcCheats, "Cheatsql"},
+                                  {ViewCode::PcWalkthrough, "walk1"},
+                                  {ViewCode::Console, "konsole1"},
+                                  {ViewCode::OwnBase, "ownsql"},
+                                  {ViewCode::Links, "linksql"}};
+  for (const PageLists& page : kPages) {
+    CatalogueDatasets::PageSources sources = catalogue->Page(page.list);
+    form.BindList(page.view, std::move(sources.rows), std::move(sources.table));
+  }
+}
+
+}  // namespace
+
 TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_dir, QWidget* parent)
     : QMainWindow(parent), catalogue_(std::move(catalogue)), exe_dir_(exe_dir) {
   setObjectName(QStringLiteral("Form1"));
@@ -152,6 +178,18 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
 
   // The splash window stays up while the catalogue opens and shows each step.
   tables_open_ = RunOpenSequence(*catalogue_, exe_dir_, SetSplashStatus);
+  if (tables_open_) BindCatalogueLists(*this, *catalogue_);
+  // Changes reach the database file within two seconds even when no further change follows.
+  auto* flush_timer = new QTimer(this);
+  flush_timer->setObjectName(QStringLiteral("FlushTimer"));
+  connect(flush_timer, &QTimer::timeout, this, [] {
+    try {
+      FlushDueCatalogueWrites();
+    } catch (const std::exception& e) {
+      qWarning("Writing the catalogue failed: %s", e.what());
+    }
+  });
+  flush_timer->start(1000);
 
   RestoreLogs();
   EnterPage(0);

@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "app/catalogue_opener.h"
-#include "app/database_catalogue_opener.h"
+#include "app/catalogue_datasets.h"
 #include "app/main/form1.h"
 #include "app/message_box.h"
 #include "app/splash.h"
@@ -186,7 +186,7 @@ class StartupTest : public QObject {
 
     QStringList journal;
     ScopedMessageHook hook([&](const QString& text) { journal << "message " + text; });
-    DatabaseCatalogueOpener opener;
+    CatalogueDatasets opener;
     const bool ok = RunOpenSequence(opener, ExeDir(dir),
                                     [&](const QString& text) { journal << "status " + text; });
     QVERIFY(!ok);
