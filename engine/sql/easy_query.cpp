@@ -293,6 +293,7 @@ void TEasyQuery::TakeOverResult(TEasyTable& result) {
   SetPassword(result.Password());
   SetTableNameValue(result.TableName());
   SetSkipLimit(result.SkipCount(), result.Limit());
+  SetRecordCondition(result.RecordCondition());
   if (!result.IndexName().empty()) {
     TEasyDataset::SetIndexName(result.IndexName());
   } else {

@@ -141,6 +141,11 @@ void TEasyDataset::SetSkipLimit(int32_t skip, int32_t limit) {
   list_stale_ = true;
 }
 
+void TEasyDataset::SetRecordCondition(std::function<bool(int32_t phys)> condition) {
+  record_condition_ = std::move(condition);
+  list_stale_ = true;
+}
+
 void TEasyDataset::RaiseClosed(std::string_view operation) const {
   throw std::runtime_error("Error in TEasyDataSet." + std::string(operation) +
                            " - no table was opened.");
@@ -667,6 +672,7 @@ void TEasyDataset::RebuildList() {
   for (int32_t i = lo; i < hi; ++i) {
     const int32_t phys = arr[static_cast<size_t>(i)];
     if (!match.empty() && match[static_cast<size_t>(phys)] == 0) continue;
+    if (record_condition_ && !record_condition_(phys)) continue;
     if (skipped < skip_) {
       ++skipped;
       continue;
@@ -908,7 +914,7 @@ void TEasyDataset::WriteBlobs(const TRecordBuffer& buf, int32_t phys, bool inser
 }
 
 bool TEasyDataset::PassesConditions(int32_t /*phys*/) {
-  return !MasterLinkActive() && !range_active_ && skip_ == 0 && limit_ < 0 &&
+  return !MasterLinkActive() && !range_active_ && skip_ == 0 && limit_ < 0 && !record_condition_ &&
          !(Filtered() && !IsBlankFilter(Filter()));
 }
 

@@ -219,6 +219,10 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   void SetSkipLimit(int32_t skip, int32_t limit);
   int32_t SkipCount() const { return skip_; }
   int32_t Limit() const { return limit_; }
+  // Query extras: a record condition by PhysRecNo (tested before skip and limit; empty:
+  // none). The query dataset takes over a single-table statement's WHERE through it.
+  void SetRecordCondition(std::function<bool(int32_t phys)> condition);
+  const std::function<bool(int32_t phys)>& RecordCondition() const { return record_condition_; }
   // Dataset field index of a stored field number (-1 = record ID), -1 when not shown.
   int FieldIndexOfStored(int32_t field_no) const;
   // Stored field number of a dataset field (-1 = record ID); -2 for calculated fields.
@@ -343,6 +347,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   bool range_start_exclusive_ = false, range_end_exclusive_ = false;
   int32_t skip_ = 0;
   int32_t limit_ = -1;
+  std::function<bool(int32_t phys)> record_condition_;
   TSearchParser filter_parser_;
   std::string filter_text_;
   uint32_t filter_bound_options_ = 0;

@@ -177,6 +177,7 @@ class TableResultQuery : public TEasyQuery {
   TSQLParams last_params;
   int32_t skip = 0;  // TOP as the result hands it over
   int32_t limit = -1;
+  int min_wieoft = 0;  // the statement's condition "wieoft >= n" when above 0
 
  protected:
   TEasyTable* ExecuteForCursor(TSQLQueryContext& context, const TSQLParams& params) override {
@@ -189,6 +190,14 @@ class TableResultQuery : public TEasyQuery {
     result_->SetIndexName("@Titel");
     result_->SetSkipLimit(skip, limit);
     result_->Open();
+    if (min_wieoft > 0) {
+      TEasyTable* table = result_.get();
+      const int wieoft = table->FieldByName("wieoft").Index();
+      const int min = min_wieoft;
+      table->SetRecordCondition([table, wieoft, min](int32_t phys) {
+        return table->ReadStoredValue(phys, wieoft).AsInteger() >= min;
+      });
+    }
     return result_.get();
   }
   void InternalClose() override {
@@ -233,10 +242,19 @@ TEST_F(EasyQueryTest, OpensOnTheResultTableWithoutCopying) {
   q.Open();
   EXPECT_EQ(Titles(q), (std::vector<std::string>{"Banjo", "Mario"}));
 
+  // The statement's condition, tested before TOP.
+  q.Close();
+  q.min_wieoft = 2;
+  q.Open();
+  EXPECT_EQ(Titles(q), (std::vector<std::string>{"Mario", "Zelda"}));
+  Add(other, "Aladdin", 5);
+  q.Refresh();
+  EXPECT_EQ(Titles(q), (std::vector<std::string>{"Banjo", "Mario"}));
+
   // Identical text keeps the query open; changed text closes it.
   q.SetSQLText("select * from cheat order by titel");
   EXPECT_TRUE(q.Active());
-  EXPECT_EQ(q.runs, 2);
+  EXPECT_EQ(q.runs, 3);
   q.SetSQLText("select * from cheat order by titel ");
   EXPECT_FALSE(q.Active());
   EXPECT_EQ(q.ResultTable(), nullptr);
