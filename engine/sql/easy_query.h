@@ -16,9 +16,10 @@
 // name. The processor then runs the text for the query; when it yields no result table the
 // open fails with ETblException 1088 ("Error creating cursor handle. Try to use ExecSQL
 // instead of Open method"). The query then takes over the result's DatabaseName,
-// DatabaseFileName, store, TableName, in-memory and temporary flags and IndexName, and opens
-// on that table. For a statement over one table the result is the table itself (opened
-// with the order of the ORDER BY index), so no row is copied: the query's rows are the
+// DatabaseFileName, store, TableName, in-memory and temporary flags, IndexName (else
+// IndexFieldNames), record condition (TEasyDataset::SetRecordCondition) and skip count and
+// limit, and opens on that table. For a statement over one table the result is the table itself
+// (opened with the order of the ORDER BY index), so no row is copied: the query's rows are the
 // table's records and its bookmarks their RecordIDs. Filter and Filtered of the query apply
 // on top. Any failure closes and frees the processor and re-raises unchanged. Closing
 // frees the processor and its result table.
