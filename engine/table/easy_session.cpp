@@ -90,6 +90,10 @@ TEasySession::~TEasySession() {
 }
 
 TEasySession& TEasySession::Default() {
+  // The list of database managers must outlive the Default session: the session's databases
+  // give their managers back when it goes away at process end, and function-local statics
+  // are destroyed in the reverse order of their construction.
+  (void)TEasyDatabaseManager::ManagerCount();
   static TEasySession session(nullptr, "Default");
   static const bool named = [] {
     session.session_name_ = "Default";

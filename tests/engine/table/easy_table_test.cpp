@@ -2,6 +2,8 @@
 // operations.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "easy_table_fixture.h"
 #include "engine/table/easy_database.h"
 
@@ -430,8 +432,24 @@ TEST_F(EasyTableTest, DatasetFindsItsDatabaseThroughTheSession) {
             }).find("Invalid session name 'NoSuchSession'") != std::string::npos,
             true);
   mem.Close();
-  // The temporary databases are kept (KeepConnections); free them with the session.
-  TEasySession::Default().Deactivate();
+}
+
+TEST_F(EasyTableTest, DatabasesKeptOpenAtProcessEndAreFreedCleanly) {
+  // With KeepConnections the Default session still holds a temporary database when the
+  // process ends; its destruction must not reach the already destroyed manager list.
+  EXPECT_EXIT(
+      {
+        TEasySession::Default().SetKeepConnections(true);
+        TEasyTable t;
+        t.SetDatabaseName(dir_);
+        t.SetTableName("kept");
+        t.FieldDefs().Add("ID", kFtAutoInc);
+        t.CreateTable();
+        t.Open();
+        t.Close();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
