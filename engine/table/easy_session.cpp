@@ -33,6 +33,7 @@ bool SameText(std::string_view a, std::string_view b) {
 }
 
 bool NameTaken(std::string_view name, const TEasySession* except) {
+  TEasySession::Default();  // "Default" is taken even before anyone asked for that session
   for (const TEasySession* s : State().sessions)
     if (s != except && SameText(s->SessionName(), name)) return true;
   return false;
