@@ -135,7 +135,9 @@ TEST_F(EasyTableTest, TwoDatasetsOnOneTableFollowRandomChanges) {
       ds.Post();
       // The new record is the table's last ID (it may have left the filtered list).
       const int id = ds.DataManager()->Header().LastAutoInc;
-      if (ds.Locate("ID", id)) ASSERT_EQ(ds.FieldByName("Titel").AsString(), row.titel);
+      if (ds.Locate("ID", id)) {
+        ASSERT_EQ(ds.FieldByName("Titel").AsString(), row.titel);
+      }
       ASSERT_EQ(model.count(id), 0u);
       model[id] = row;
     } else if (action < 8) {

@@ -48,7 +48,9 @@ TEST_F(EasySearchTest, LocateOptionsAndIndexUse) {
     t.First();
     const bool found = t.Locate(c.fields, c.values, c.options);
     EXPECT_EQ(found, c.found_id != 0);
-    if (found) EXPECT_EQ(t.FieldByName("ID").AsInteger(), c.found_id);
+    if (found) {
+      EXPECT_EQ(t.FieldByName("ID").AsInteger(), c.found_id);
+    }
   }
   // Among several matches the first in the current order wins.
   t.SetIndexFieldNames("Titel");
