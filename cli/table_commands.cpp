@@ -5,7 +5,6 @@
 // password-protected container and is also the table password unless --table-password is
 // given. Tables are opened read-only.
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/database_file.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
@@ -31,46 +31,6 @@ int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
 }
-
-// The database at FILE: a directory or a container, released at the end.
-class Database {
- public:
-  Database(const std::string& file, const std::string& password) : file_(file) {
-    if (std::filesystem::is_directory(file)) {
-      disk_ = std::make_unique<TDiskPlainFileSystem>(file);
-      store_ = disk_.get();
-    } else {
-      if (!std::filesystem::exists(file)) throw std::runtime_error("no such file: " + file);
-      bool read_only = true;
-      store_ = TPFSManager::Instance().GetPFSHandle(file, password, dfmNormal, false, read_only,
-                                                    kStoreKindContainer);
-      if (store_ == nullptr)
-        throw std::runtime_error(
-            "TEasyDatabase.Open - Invalid password or corrupted database file.");
-      container_ = true;
-    }
-    db_ = std::make_unique<TSimpleDatabaseStore>(file, store_);
-  }
-  ~Database() {
-    db_.reset();
-    if (container_) TPFSManager::Instance().ReleasePFSHandle(file_);
-  }
-  TSimpleDatabaseStore& Store() { return *db_; }
-  std::vector<std::string> TableNames() {
-    std::vector<std::string> names;
-    store_->GetFileNames(".dat", names);
-    for (std::string& n : names)
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".dat") == 0) n.resize(n.size() - 4);
-    return names;
-  }
-
- private:
-  std::string file_;
-  std::unique_ptr<TDiskPlainFileSystem> disk_;
-  TAbstractPlainFileSystem* store_ = nullptr;
-  bool container_ = false;
-  std::unique_ptr<TSimpleDatabaseStore> db_;
-};
 
 // An open table, closed at the end.
 class OpenTable {
@@ -314,7 +274,7 @@ hv::cli::HvdbCommand table_cmd{
       const int64_t limit = std::stoll(a.Option("limit").value_or("-1"));
       const std::string file = a.At(0, "FILE");
       const std::string table = a.At(1, "TABLE");
-      Database db(file, password);
+      hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kRead);
       OpenTable t(db.Store(), table, table_password);
       if (t.Result() != 0) return Fail(OpenResultText(t.Result(), table));
       PrintTable(t.M(), limit);
@@ -327,7 +287,7 @@ hv::cli::HvdbCommand check_cmd{
       const std::string password = a.Option("password").value_or("");
       const std::string table_password = a.Option("table-password").value_or(password);
       const std::string file = a.At(0, "FILE");
-      Database db(file, password);
+      hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kRead);
       int violations = 0;
       for (const std::string& name : db.TableNames()) {
         try {
