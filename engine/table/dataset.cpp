@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "engine/table/engine_lock.h"
 #include "engine/table/table_exception.h"
 
 namespace hv {
@@ -131,6 +132,7 @@ bool TDataSet::Editing() const {
 }
 
 void TDataSet::SetReadOnly(bool read_only) {
+  TEngineLock hold;
   if (read_only == read_only_) return;
   Close();
   read_only_ = read_only;
@@ -210,6 +212,7 @@ void TDataSet::DisableControls() {
 }
 
 void TDataSet::EnableControls() {
+  TEngineLock hold;
   if (disable_count_ == 0) return;
   if (--disable_count_ > 0) return;
   bool active = pending_active_;
@@ -281,6 +284,7 @@ const TRecordBuffer* TDataSet::ActiveBuffer() const {
 }
 
 TETblValue TDataSet::GetFieldValue(int field_index) {
+  TEngineLock hold;
   const TField& field = *fields_.at(field_index);
   TRecordBuffer* buf = ActiveBuffer();
   TETblValue result;
@@ -299,6 +303,7 @@ TETblValue TDataSet::GetFieldValue(int field_index) {
 }
 
 void TDataSet::SetFieldValue(int field_index, TETblValue value) {
+  TEngineLock hold;
   TField& field = *fields_.at(field_index);
   bool writable = Editing() || state_ == S::dsSetKey || state_ == S::dsFilter ||
                   (state_ == S::dsCalcFields && field.FieldKind() == TFieldKind::fkCalculated);
@@ -336,6 +341,7 @@ void TDataSet::SetFieldValue(int field_index, TETblValue value) {
 }
 
 void TDataSet::StoreBlobBytes(int field_index, std::vector<uint8_t> bytes, uint64_t generation) {
+  TEngineLock hold;
   if (generation != buffer_generation_ || !Editing()) return;
   TField& field = *fields_.at(field_index);
   TETblValue value;
@@ -349,6 +355,7 @@ void TDataSet::StoreBlobBytes(int field_index, std::vector<uint8_t> bytes, uint6
 }
 
 std::unique_ptr<TBlobStream> TDataSet::CreateBlobStream(TField& field, TBlobStreamMode mode) {
+  TEngineLock hold;
   CheckActive();
   if (&field.DataSet() != this) {
     throw std::invalid_argument(Prefixed(name_, "Field belongs to another dataset"));
@@ -474,6 +481,7 @@ void TDataSet::MoveTo(int pos, bool eof, bool bof) {
 // ---- open and close ----
 
 void TDataSet::Open() {
+  TEngineLock hold;
   if (Active()) return;
   Fire(BeforeOpen);
   InternalOpen();
@@ -503,6 +511,7 @@ void TDataSet::Open() {
 }
 
 void TDataSet::Close() {
+  TEngineLock hold;
   if (!Active()) return;
   Fire(BeforeClose);
   state_ = S::dsInactive;
@@ -522,6 +531,7 @@ void TDataSet::Close() {
 // ---- navigation ----
 
 void TDataSet::First() {
+  TEngineLock hold;
   CheckActive("GetRecord");
   CheckBrowseMode();
   Fire(BeforeScroll);
@@ -532,6 +542,7 @@ void TDataSet::First() {
 }
 
 void TDataSet::Last() {
+  TEngineLock hold;
   CheckActive("GetRecord");
   CheckBrowseMode();
   Fire(BeforeScroll);
@@ -542,14 +553,17 @@ void TDataSet::Last() {
 }
 
 void TDataSet::Next() {
+  TEngineLock hold;
   MoveBy(1);
 }
 
 void TDataSet::Prior() {
+  TEngineLock hold;
   MoveBy(-1);
 }
 
 int TDataSet::MoveBy(int distance) {
+  TEngineLock hold;
   CheckActive("GetRecord");
   CheckBrowseMode();
   if (distance == 0) return 0;
@@ -590,16 +604,19 @@ int TDataSet::MoveBy(int distance) {
 }
 
 bool TDataSet::IsEmpty() {
+  TEngineLock hold;
   CheckActive();
   return InternalRecordCount() == 0;
 }
 
 int TDataSet::RecordCount() {
+  TEngineLock hold;
   CheckActive("GetRecordCount");
   return InternalRecordCount();
 }
 
 int TDataSet::RecNo() {
+  TEngineLock hold;
   CheckActive("GetRecNo");
   int count = Resync();
   if (state_ == S::dsInsert) return count + 1;
@@ -608,6 +625,7 @@ int TDataSet::RecNo() {
 }
 
 void TDataSet::SetRecNo(int rec_no) {
+  TEngineLock hold;
   CheckActive("SetRecNo");
   int count = Resync();
   if (rec_no < 1 || rec_no > count || (state_ != S::dsInsert && rec_no - 1 == pos_)) return;
@@ -628,6 +646,7 @@ void TDataSet::SetRecNo(int rec_no) {
 }
 
 int TDataSet::CurrentPosition() {
+  TEngineLock hold;
   CheckActive();
   Resync();
   return pos_;
@@ -641,6 +660,7 @@ TBookmark TDataSet::GetBookmark() const {
 }
 
 bool TDataSet::GotoBookmark(const TBookmark& bookmark) {
+  TEngineLock hold;
   CheckActive();
   if (!bookmark) return false;
   CheckBrowseMode();
@@ -653,11 +673,13 @@ bool TDataSet::GotoBookmark(const TBookmark& bookmark) {
 }
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) {
+  TEngineLock hold;
   if (!Active() || !bookmark) return false;
   return InternalPositionOf(*bookmark) >= 0;
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& first, const TBookmark& second) {
+  TEngineLock hold;
   if (!first && !second) return 0;
   if (!first) return 1;
   if (!second) return -1;
@@ -670,6 +692,7 @@ int TDataSet::CompareBookmarks(const TBookmark& first, const TBookmark& second) 
 // ---- changing data ----
 
 void TDataSet::CheckBrowseMode() {
+  TEngineLock hold;
   CheckActive();
   // Details store their pending changes before this dataset moves or posts.
   NotifyLinks(TEvent::kCheckBrowse);
@@ -687,6 +710,7 @@ void TDataSet::CheckBrowseMode() {
 }
 
 void TDataSet::Edit() {
+  TEngineLock hold;
   CheckActive();
   if (Editing()) return;
   if (state_ == S::dsSetKey) CancelKey();
@@ -704,6 +728,7 @@ void TDataSet::Edit() {
 }
 
 void TDataSet::BeginInsertAppend(bool append) {
+  TEngineLock hold;
   CheckActive();
   CheckBrowseMode();
   CheckCanModify();
@@ -762,6 +787,7 @@ void TDataSet::Append() {
 }
 
 void TDataSet::Post() {
+  TEngineLock hold;
   CheckActive();
   NotifyLinks(TEvent::kUpdateData);
   if (!Editing()) RaiseCoded(1085);
@@ -799,6 +825,7 @@ void TDataSet::Post() {
 }
 
 void TDataSet::Cancel() {
+  TEngineLock hold;
   CheckActive();
   if (state_ == S::dsSetKey) {
     CancelKey();
@@ -827,6 +854,7 @@ void TDataSet::Cancel() {
 }
 
 void TDataSet::Delete() {
+  TEngineLock hold;
   CheckActive();
   if (state_ == S::dsInsert) {
     Cancel();
@@ -867,6 +895,7 @@ void TDataSet::Delete() {
 }
 
 void TDataSet::Refresh() {
+  TEngineLock hold;
   CheckActive();
   CheckBrowseMode();
   Fire(BeforeRefresh);
@@ -946,6 +975,7 @@ int TDataSet::LocatePosition(std::string_view key_fields, const std::vector<TETb
 
 bool TDataSet::Locate(std::string_view key_fields, const std::vector<TETblValue>& values,
                       uint32_t options) {
+  TEngineLock hold;
   CheckActive();
   if (state_ == S::dsInsert || state_ == S::dsSetKey) CheckBrowseMode();
   int pos = LocatePosition(key_fields, values, options);
@@ -971,6 +1001,7 @@ bool TDataSet::Locate(std::string_view key_fields, std::initializer_list<TKeyVal
 std::vector<TETblValue> TDataSet::Lookup(std::string_view key_fields,
                                          const std::vector<TETblValue>& values,
                                          std::string_view result_fields) {
+  TEngineLock hold;
   std::vector<int> results = ResolveFields(result_fields);
   int pos = LocatePosition(key_fields, values, 0);
   std::vector<TETblValue> out;
@@ -984,6 +1015,7 @@ void TDataSet::SetKey() {
 }
 
 void TDataSet::EnterSetKey(int which, bool keep) {
+  TEngineLock hold;
   CheckActive();
   CheckBrowseMode();
   TRecordBuffer& key = key_buffers_.at(static_cast<size_t>(which));
@@ -996,10 +1028,12 @@ void TDataSet::EnterSetKey(int which, bool keep) {
 }
 
 void TDataSet::CancelKey() {
+  TEngineLock hold;
   if (state_ == S::dsSetKey) SetState(S::dsBrowse);
 }
 
 bool TDataSet::GotoKey() {
+  TEngineLock hold;
   CheckActive();
   if (state_ != S::dsSetKey || key_index_ != kSearchKey) RaiseCoded(1085);
   const TRecordBuffer& key_buffer = key_buffers_[kSearchKey];
@@ -1027,6 +1061,7 @@ bool TDataSet::GotoKey() {
 // ---- filtering ----
 
 void TDataSet::SetFiltered(bool filtered) {
+  TEngineLock hold;
   if (filtered == filtered_) return;
   if (Active()) CheckBrowseMode();
   filtered_ = filtered;
@@ -1037,6 +1072,7 @@ void TDataSet::SetFiltered(bool filtered) {
 }
 
 void TDataSet::SetFilter(std::string filter) {
+  TEngineLock hold;
   if (filter == filter_) return;
   if (Active()) CheckBrowseMode();
   filter_ = std::move(filter);
@@ -1047,6 +1083,7 @@ void TDataSet::SetFilter(std::string filter) {
 }
 
 void TDataSet::SetFilterOptions(uint32_t options) {
+  TEngineLock hold;
   if (options == filter_options_) return;
   if (Active()) CheckBrowseMode();
   filter_options_ = options;
@@ -1063,6 +1100,7 @@ TDataSource* TDataSet::MasterSource() const {
 }
 
 void TDataSet::SetMasterSource(TDataSource* source) {
+  TEngineLock hold;
   if (source == MasterSource()) return;
   // Walk the chain of masters; meeting this dataset again would make a circle.
   TDataSource* walk = source;
@@ -1078,6 +1116,7 @@ void TDataSet::SetMasterSource(TDataSource* source) {
 }
 
 void TDataSet::SetMasterFields(std::string fields) {
+  TEngineLock hold;
   if (fields == master_fields_) return;
   if (Active()) CheckBrowseMode();
   master_fields_ = std::move(fields);
@@ -1085,6 +1124,7 @@ void TDataSet::SetMasterFields(std::string fields) {
 }
 
 void TDataSet::SetDetailFields(std::string fields) {
+  TEngineLock hold;
   if (fields == detail_fields_) return;
   if (Active()) CheckBrowseMode();
   detail_fields_ = std::move(fields);
@@ -1132,6 +1172,7 @@ std::vector<TETblValue> TDataSet::MasterValues() const {
 }
 
 void TDataSet::MasterChanged() {
+  TEngineLock hold;
   if (!Active() || in_master_change_) return;
   bool active = MasterLinkActive();
   std::vector<TETblValue> values = MasterValues();
@@ -1170,6 +1211,7 @@ void TDataSet::MasterChanged() {
 // ---- views ----
 
 TETblValue TDataSet::ReadRow(int pos, int field_index) {
+  TEngineLock hold;
   CheckActive();
   if (field_index < 0 || field_index >= FieldCount()) {
     throw std::out_of_range(Prefixed(name_, "Field index out of range"));
@@ -1186,6 +1228,7 @@ TETblValue TDataSet::ReadRow(int pos, int field_index) {
 }
 
 void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {
+  TEngineLock hold;
   CheckActive();
   if (pos < 0 || pos >= InternalRecordCount()) {
     throw std::out_of_range(Prefixed(name_, "Row " + std::to_string(pos) + " out of range"));

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "engine/container/locale_text.h"
+#include "engine/table/engine_lock.h"
 #include "engine/table/easy_database.h"
 #include "engine/table/table_exception.h"
 
@@ -11,7 +12,8 @@ namespace hv {
 namespace {
 
 struct TEngineState {
-  std::recursive_mutex mutex;
+  // The engine lock itself (engine_lock.h), asked for here so that it outlives this list.
+  std::recursive_mutex& mutex = EngineLock();
   std::vector<TEasySession*> sessions;
   std::vector<TEasyDatabase*> databases;
   std::vector<TEasySessionUser*> users;

@@ -24,7 +24,8 @@
 // calls TEasyDatabaseClient::CloseByDatabase of every registered dataset, the last one first.
 //
 // ---- The engine lock ----
-// One process-wide re-entrant critical section. Lock() enters it and counts the session's
+// One process-wide re-entrant critical section (EngineLock(), engine_lock.h: the dataset
+// base and the database take the same one). Lock() enters it and counts the session's
 // depth; entering also activates the session (its OnStartup runs, 1076 without a name). Every
 // dataset operation, database open and close, import and restructure runs under it.
 // Several threads may lock: the critical section is taken on every Lock (re-entrant per
