@@ -7,14 +7,17 @@
 //   filterIdx Filter art = 'Cheats' (index)  filterScan  Filter wieoft >= 5 (no index)
 //   master    1 000 master moves with the detail following by ID
 //   read      every row of the Titel order through the view access (GetRowValues)
+//   empty     EmptyTable of the open master (N rows, three indexes)
 // SQLite does the counterparts on the same data in the same process (an index on titel,
-// art and the detail's id; one transaction for the inserts). Prints wall milliseconds.
+// art and the detail's id; one transaction for the inserts; "delete from cheat" for empty).
+// Prints wall and CPU milliseconds (CPU time of the process: the machine may be shared).
 //   bench_dataset [rows] [scratch folder]
 #include <sqlite3.h>
 #include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,11 +34,24 @@ namespace {
 
 using namespace hv;
 
-double Millis(const std::function<void()>& f) {
+struct Times {
+  double wall = 0;
+  double cpu = 0;
+};
+
+double CpuMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+Times Millis(const std::function<void()>& f) {
   const auto start = std::chrono::steady_clock::now();
+  const double cpu = CpuMillis();
   f();
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-      .count();
+  return {
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+      CpuMillis() - cpu};
 }
 
 std::string TitleOf(int i) {
@@ -54,8 +70,8 @@ void Exec(sqlite3* db, const char* sql) {
 
 struct Row {
   const char* phase;
-  double ours;
-  double sqlite;
+  Times ours;
+  Times sqlite;
 };
 
 }  // namespace
@@ -94,7 +110,7 @@ int main(int argc, char** argv) {
     lager.IndexDefs().Add("ByID", "ID");
     lager.CreateTable();
 
-    double fill = Millis([&] {
+    Times fill = Millis([&] {
       cheat.Open();
       lager.Open();
       for (int i = 0; i < n; ++i) {
@@ -113,34 +129,39 @@ int main(int argc, char** argv) {
       cheat.Close();
       lager.Close();
     });
-    rows.push_back({"fill", fill, 0});
-    rows.push_back({"open", Millis([&] {
+    rows.push_back({"fill", fill, {}});
+    rows.push_back({"open",
+                    Millis([&] {
                       cheat.SetIndexName("ByTitel");
                       cheat.Open();
                     }),
-                    0});
+                    {}});
     int found = 0;
-    rows.push_back({"locateID", Millis([&] {
+    rows.push_back({"locateID",
+                    Millis([&] {
                       for (int id : ids) found += cheat.Locate("ID", id) ? 1 : 0;
                     }),
-                    0});
-    rows.push_back({"locateTitel", Millis([&] {
+                    {}});
+    rows.push_back({"locateTitel",
+                    Millis([&] {
                       for (int p : picks) found += cheat.Locate("Titel", TitleOf(p)) ? 1 : 0;
                     }),
-                    0});
+                    {}});
     int count = 0;
-    rows.push_back({"filterIdx", Millis([&] {
+    rows.push_back({"filterIdx",
+                    Millis([&] {
                       cheat.SetFilter("art = 'Cheats'");
                       cheat.SetFiltered(true);
                       count += cheat.RecordCount();
                     }),
-                    0});
-    rows.push_back({"filterScan", Millis([&] {
+                    {}});
+    rows.push_back({"filterScan",
+                    Millis([&] {
                       cheat.SetFilter("wieoft >= 5");
                       count += cheat.RecordCount();
                       cheat.SetFiltered(false);
                     }),
-                    0});
+                    {}});
     TDataSource source;
     source.SetDataSet(&cheat);
     lager.SetIndexName("ByID");
@@ -148,26 +169,34 @@ int main(int argc, char** argv) {
     lager.SetMasterFields("ID");
     lager.Open();
     cheat.SetIndexName("");
-    rows.push_back({"master", Millis([&] {
+    rows.push_back({"master",
+                    Millis([&] {
                       cheat.First();
                       for (int i = 0; i < 1000; ++i) {
                         cheat.Next();
                         count += lager.RecordCount();
                       }
                     }),
-                    0});
+                    {}});
     lager.Close();
     cheat.SetIndexName("ByTitel");
     std::vector<TETblValue> values;
     size_t bytes = 0;
-    rows.push_back({"read", Millis([&] {
+    rows.push_back({"read",
+                    Millis([&] {
                       const int total = cheat.RecordCount();
                       for (int i = 0; i < total; ++i) {
                         cheat.GetRowValues(i, values);
                         bytes += values[1].Data().size();
                       }
                     }),
-                    0});
+                    {}});
+    rows.push_back({"empty",
+                    Millis([&] {
+                      cheat.EmptyTable();
+                      count += cheat.RecordCount();
+                    }),
+                    {}});
     std::printf("(found %d, counted %d, read %zu bytes)\n", found, count, bytes);
   }
   // SQLite counterparts.
@@ -252,10 +281,15 @@ int main(int argc, char** argv) {
         bytes += static_cast<size_t>(sqlite3_column_bytes(s, 1));
       sqlite3_finalize(s);
     });
+    rows[8].sqlite = Millis([&] { Exec(db, "delete from cheat"); });
     sqlite3_close(db);
   }
-  std::printf("%-12s %12s %12s\n", "phase", "dataset ms", "sqlite ms");
-  for (const Row& r : rows) std::printf("%-12s %12.1f %12.1f\n", r.phase, r.ours, r.sqlite);
+  std::printf("%-12s %12s %12s %12s %12s\n", "phase", "dataset ms", "cpu ms", "sqlite ms",
+              "cpu ms");
+  for (const Row& r : rows) {
+    std::printf("%-12s %12.1f %12.1f %12.1f %12.1f\n", r.phase, r.ours.wall, r.ours.cpu,
+                r.sqlite.wall, r.sqlite.cpu);
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

@@ -757,6 +757,22 @@ int32_t TEasyDataManager::aaDeleteRecord(int32_t current_index, int32_t phys) {
   return pos;
 }
 
+void TEasyDataManager::DeleteAllRecords() {
+  TDataManagerLock lock(*this);
+  if (headers_.header.RecordCount <= 0) return;
+  ++headers_.header.ChangeCounter;
+  NoteChange();
+  // From the last record down: nothing moves, each step is constant work (plus the
+  // record's BLOB values).
+  for (int32_t last = headers_.header.RecordCount - 1; last >= 0; --last) {
+    if (blobs_) blobs_->DeleteBLOBRecord(last);
+    headers_.header.RecordCount = last;
+    cache_->DropLastRecord();
+  }
+  indexes_->RecordsCleared();
+  FlushIfDue();
+}
+
 std::span<uint8_t> TEasyDataManager::GetRecordPtr(int32_t phys) {
   TDataManagerLock lock(*this);
   if (!cache_ || phys < 0 || phys >= headers_.header.RecordCount)

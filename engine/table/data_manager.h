@@ -201,6 +201,9 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   int32_t AddRecord(std::span<const uint8_t> record, int32_t current_index);
   int32_t UpdateRecord(std::span<const uint8_t> record, int32_t current_index, int32_t phys);
   int32_t aaDeleteRecord(int32_t current_index, int32_t phys);
+  // Deletes every record (and its BLOB values) in one pass, linear in the table's size;
+  // the indexes are left empty. One change of ChangeCounter.
+  void DeleteAllRecords();
   // The cached record (decrypted); valid until the next record operation.
   std::span<uint8_t> GetRecordPtr(int32_t phys);
   void LockRecordPage(int32_t phys);

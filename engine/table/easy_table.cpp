@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "engine/container/plain_file_system.h"
+#include "engine/table/table_import.h"
+#include "engine/table/table_restructure.h"
 
 namespace hv {
 
@@ -23,6 +25,7 @@ TEasyTable::~TEasyTable() {
 }
 
 bool TEasyTable::Exists() {
+  TEasySessionLock engine(EngineSession());
   if (DataManager() != nullptr) return true;
   TAbstractPlainFileSystem* files = ResolveStore().GetFileStore(StoreMode());
   return files != nullptr && files->FileExists(TableName() + ".dat");
@@ -39,6 +42,7 @@ void TEasyTable::CheckNotBusy(std::string_view operation) {
 }
 
 void TEasyTable::CreateTable() {
+  TEasySessionLock engine(EngineSession());
   if (Active()) {
     throw std::runtime_error(
         "TEasyDataSet.InternalCreateTable - Cannot perform this operation on an open DataSet.");
@@ -68,6 +72,7 @@ void TEasyTable::CreateTable() {
 }
 
 void TEasyTable::DeleteTable() {
+  TEasySessionLock engine(EngineSession());
   if (Active())
     throw std::runtime_error("Error in TEasyDataset.InternalDeleteTable - table is opened.");
   CheckNotBusy("InternalDeleteTable");
@@ -83,6 +88,7 @@ void TEasyTable::DeleteTable() {
 }
 
 void TEasyTable::RenameTable(std::string_view new_name) {
+  TEasySessionLock engine(EngineSession());
   if (Active())
     throw std::runtime_error("Error in TEasyDataset.InternalRenameTable - table is opened.");
   CheckNotBusy("InternalRenameTable");
@@ -107,17 +113,9 @@ void TEasyTable::RenameTable(std::string_view new_name) {
 }
 
 void TEasyTable::EmptyTable() {
+  TEasySessionLock engine(EngineSession());
   if (Active()) CheckBrowseMode();
-  WithManager([](TEasyDataManager& m) {
-    m.SetAutoFlush(false);
-    try {
-      while (m.RecordCount() > 0) m.aaDeleteRecord(0, m.RecordCount() - 1);
-    } catch (...) {
-      m.SetAutoFlush(true);
-      throw;
-    }
-    m.SetAutoFlush(true);
-  });
+  WithManager([](TEasyDataManager& m) { m.DeleteAllRecords(); });
   if (Active()) {
     InvalidateList();
     Refresh();
@@ -126,6 +124,7 @@ void TEasyTable::EmptyTable() {
 
 void TEasyTable::AddIndex(std::string_view name, std::string_view fields, uint32_t options,
                           std::string_view desc_fields, std::string_view case_ins_fields) {
+  TEasySessionLock engine(EngineSession());
   if (Active()) CheckBrowseMode();
   WithManager([&](TEasyDataManager& m) {
     m.Indexes().AddIndex(name, fields, case_ins_fields, desc_fields, static_cast<uint8_t>(options));
@@ -137,6 +136,7 @@ void TEasyTable::AddIndex(std::string_view name, std::string_view fields, uint32
 }
 
 void TEasyTable::DeleteIndex(std::string_view name) {
+  TEasySessionLock engine(EngineSession());
   if (Active()) CheckBrowseMode();
   WithManager([&](TEasyDataManager& m) { m.Indexes().DeleteIndex(name); });
   if (Active()) {
@@ -151,6 +151,7 @@ void TEasyTable::DeleteIndex(std::string_view name) {
 std::string TEasyTable::CreateTemporaryIndex(std::string_view fields,
                                              std::string_view case_ins_fields,
                                              std::string_view desc_fields) {
+  TEasySessionLock engine(EngineSession());
   std::string result;
   WithManager([&](TEasyDataManager& m) {
     result = m.Indexes().CreateTemporaryIndex(fields, case_ins_fields, desc_fields);
@@ -163,6 +164,7 @@ std::string TEasyTable::CreateTemporaryIndex(std::string_view fields,
 }
 
 std::string TEasyTable::CreateTemporaryTable() {
+  TEasySessionLock engine(EngineSession());
   Close();
   SetInMemory(true);
   TAbstractPlainFileSystem* files = ResolveStore().GetFileStore(kFileStoreMemory);
@@ -178,6 +180,7 @@ std::string TEasyTable::CreateTemporaryTable() {
 }
 
 void TEasyTable::SaveTable() {
+  TEasySessionLock engine(EngineSession());
   if (!Active()) throw std::runtime_error("TEasyDataset.InternalSaveTable - table is not opened.");
   if (!InMemory()) {
     throw std::runtime_error("TEasyDataset.InternalSaveTable - table is not in in-memory mode.");
@@ -185,6 +188,36 @@ void TEasyTable::SaveTable() {
   CheckBrowseMode();
   TEasyDatasetLock lock(*this);
   DataManager()->SaveTable();
+}
+
+void TEasyTable::InternalOpen() {
+  TEasyDataset::InternalOpen();
+  restructure_fields_ = FieldDefs();
+  restructure_indexes_.Clear();
+  for (const TIndexDef& def : IndexDefs()) {
+    if (def.Name.starts_with("$")) continue;
+    TIndexDef& copy = restructure_indexes_.Add(def.Name, def.Fields, def.Options);
+    copy.DescFields = def.DescFields;
+    copy.CaseInsFields = def.CaseInsFields;
+  }
+}
+
+bool TEasyTable::ImportTable(TDataSource* source, const TIndexDefs* index_defs, std::string& log) {
+  return ::hv::ImportTable(*this, source, index_defs, log, [this](double percent) {
+    if (OnProgress) OnProgress(*this, percent, TaaProgressProcess::ppImport);
+  });
+}
+
+void TEasyTable::RestructureTable(uint8_t compression_level, std::string_view password,
+                                  bool encrypted, int32_t blob_block_size) {
+  // Copies: the operation sets FieldDefs/IndexDefs, and the caller's lists stay as given.
+  const TFieldDefs fields = restructure_fields_;
+  const TIndexDefs indexes = restructure_indexes_;
+  ::hv::RestructureTable(*this, fields, indexes, compression_level, password, encrypted,
+                         blob_block_size, [this](double percent) {
+                           if (OnProgress)
+                             OnProgress(*this, percent, TaaProgressProcess::ppRestructure);
+                         });
 }
 
 }  // namespace hv

@@ -34,11 +34,28 @@
 //   CreateTemporaryTable  names the table "@TABLE" + digits not in use in the memory store,
 //                 switches to memory mode and creates it from FieldDefs/IndexDefs.
 //   Exists        <table>.dat is in the store (memory store in memory mode).
+//
+// Import and restructure (table_import.h, table_restructure.h hold the full rules):
+//   ImportTable(source, index_defs, log)  the dataset (closed, its table not busy) names a
+//                 new table made with the fields of the source's dataset and filled with its
+//                 rows; true when everything was taken over, the problems are in `log`.
+//                 The dataset is left open on the new table.
+//   RestructureTable(compression, password, encrypted, block size)  gives the table the
+//                 restructure definitions: opening fills RestructureFieldDefs() (the record
+//                 ID included as an AutoInc field when the table declares one) and
+//                 RestructureIndexDefs() (temporary "$" indexes left out) from the table; the
+//                 caller changes them, closes the dataset and restructures. The rows are
+//                 carried over; the dataset is left closed.
+// Both report through OnProgress(sender, percent, process): 0 before the first row, rising
+// by 100 / row count after each row, 100 at the end; process ppImport or ppRestructure.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "engine/table/easy_database.h"
 #include "engine/table/easy_dataset.h"
 
 namespace hv {
@@ -67,8 +84,27 @@ class TEasyTable : public TEasyDataset {
   std::string CreateTemporaryTable();
   void SaveTable();
 
+  // ---- Import and restructure
+  using TaaProgressEvent =
+      std::function<void(TEasyTable& sender, double percent, TaaProgressProcess process)>;
+  TaaProgressEvent OnProgress;
+  // `index_defs`: index definitions for the new table (nullptr: none).
+  bool ImportTable(TDataSource* source, const TIndexDefs* index_defs, std::string& log);
+  void RestructureTable(uint8_t compression_level, std::string_view password, bool encrypted,
+                        int32_t blob_block_size);
+  TFieldDefs& RestructureFieldDefs() { return restructure_fields_; }
+  const TFieldDefs& RestructureFieldDefs() const { return restructure_fields_; }
+  TIndexDefs& RestructureIndexDefs() { return restructure_indexes_; }
+  const TIndexDefs& RestructureIndexDefs() const { return restructure_indexes_; }
+
+ protected:
+  void InternalOpen() override;
+
  private:
   void CheckNotBusy(std::string_view operation);
+
+  TFieldDefs restructure_fields_;
+  TIndexDefs restructure_indexes_;
 };
 
 }  // namespace hv

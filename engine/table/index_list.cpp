@@ -750,4 +750,12 @@ int32_t TIndexList::RecordDeleted(int32_t current_index, int32_t phys) {
   return result;
 }
 
+void TIndexList::RecordsCleared() {
+  for (TIndex& index : indexes_) {
+    index.array.clear();
+    index.built = true;
+    index.in_file = false;
+  }
+}
+
 }  // namespace hv

@@ -170,6 +170,8 @@ class TIndexList {
   int32_t RecordInserted(int32_t current_index);
   int32_t RecordUpdated(int32_t current_index, int32_t phys, const TIndexKeyReader& new_record);
   int32_t RecordDeleted(int32_t current_index, int32_t phys);
+  // Every record was removed at once: every array is empty and built.
+  void RecordsCleared();
 
  private:
   struct TIndex {

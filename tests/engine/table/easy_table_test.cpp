@@ -335,6 +335,50 @@ TEST_F(EasyTableTest, TableOperations) {
   EXPECT_FALSE(t.Exists());
 }
 
+TEST_F(EasyTableTest, EmptyTableRemovesRowsAndValuesAndKeepsTheTableUsable) {
+  TEasyTable& t = Cheat();
+  t.SetIndexFieldNames("Titel");
+  for (int i = 0; i < 40; ++i) {  // more rows than the indexes are kept exactly for
+    t.Append();
+    t.FieldByName("Titel").SetAsString("T" + std::to_string(39 - i));
+    t.FieldByName("art").SetAsString(i % 2 ? "Cheats" : "Tips");
+    t.FieldByName("wieoft").SetAsInteger(i);
+    t.FieldByName("Text").SetAsString(std::string(3000, static_cast<char>('a' + i % 26)));
+    t.Post();
+  }
+  TEasyTable& other = Table("cheat");
+  other.SetFilter("art = 'Cheats'");
+  other.SetFiltered(true);
+  other.Open();
+  ASSERT_EQ(other.RecordCount(), 20);
+
+  t.EmptyTable();
+  EXPECT_EQ(t.RecordCount(), 0);
+  EXPECT_TRUE(t.Eof());
+  EXPECT_EQ(other.RecordCount(), 0);  // another dataset sees it at its next call
+
+  // New rows continue the record IDs, go into every index and keep BLOB values apart.
+  Add(t, "B", 1, "Cheats");
+  Add(t, "A", 2, "Tips");
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(Titles(other), (std::vector<std::string>{"B"}));
+  ASSERT_TRUE(t.Locate("Titel", "B"));
+  EXPECT_EQ(t.FieldByName("ID").AsInteger(), 41);
+  EXPECT_TRUE(t.FieldByName("Text").IsNull());
+  t.Close();
+  other.Close();
+
+  // On disk as well: reopened, and emptied again while closed.
+  t.Open();
+  EXPECT_EQ(Titles(t), (std::vector<std::string>{"A", "B"}));
+  t.Close();
+  t.EmptyTable();
+  t.Open();
+  EXPECT_EQ(t.RecordCount(), 0);
+  t.EmptyTable();  // an empty table stays empty
+  EXPECT_EQ(t.RecordCount(), 0);
+}
+
 TEST_F(EasyTableTest, InMemoryTablesAndSaving) {
   TEasyTable& t = Table("mem");
   DefineCheat(t);

@@ -38,7 +38,7 @@ TEST_F(EasyTableTest, WriterAndReaderThreadsOnOneTableSeeWholeRecords) {
   std::thread write_thread([&] {
     try {
       std::mt19937 random(7);
-      for (int step = 0; step < 400; ++step) {
+      for (int step = 0; step < 1500; ++step) {
         const int value = static_cast<int>(random() % 100000);
         const unsigned action = random() % 10;
         if (action < 5 || writer.RecordCount() < 3) {
@@ -69,13 +69,14 @@ TEST_F(EasyTableTest, WriterAndReaderThreadsOnOneTableSeeWholeRecords) {
       auto whole = [&](int wieoft, const std::string& art) {
         if (art != std::to_string(wieoft)) ++reader_faults;
       };
+      int passes = 0;
       while (writing) {
         // Operation by operation: each record read is one whole record.
         for (reader.First(); !reader.Eof(); reader.Next()) {
           whole(reader.FieldByName("wieoft").AsInteger(), reader.FieldByName("art").AsString());
         }
         // A span held as one: the list does not change under the scan.
-        {
+        if (++passes % 8 == 0) {
           TEngineLock hold;
           const int count = reader.RecordCount();
           int seen = 0;

@@ -216,5 +216,27 @@ TEST_F(TableImportTest, RefusalsAndTableErrors) {
   EXPECT_FALSE(target_.Active());
 }
 
+TEST_F(TableImportTest, MemberReportsProgressAsAnImport) {
+  TMemoryDataset src("src");
+  src.FieldDefs().Add("Titel", kFtString, 10);
+  src.Open();
+  for (const char* titel : {"a", "b"}) {
+    src.Append();
+    src.FieldByName("Titel").SetAsString(titel);
+    src.Post();
+  }
+  TDataSource source(&src);
+  std::vector<double> reports;
+  target_.OnProgress = [&](TEasyTable&, double percent, TaaProgressProcess process) {
+    EXPECT_EQ(process, TaaProgressProcess::ppImport);
+    reports.push_back(percent);
+  };
+  std::string log;
+  EXPECT_TRUE(target_.ImportTable(&source, nullptr, log));
+  EXPECT_EQ(log, "");
+  EXPECT_EQ(reports, (std::vector<double>{0, 50, 100}));
+  EXPECT_EQ(target_.RecordCount(), 2);
+}
+
 }  // namespace
 }  // namespace hv

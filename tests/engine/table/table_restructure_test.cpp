@@ -201,5 +201,41 @@ TEST_F(TableRestructureTest, RefusesAnOpenOrBusyTable) {
   EXPECT_EQ(Rows("Titel", "Zahl"), kRows);
 }
 
+TEST_F(TableRestructureTest, MemberRestructuresFromTheDefinitionsFilledAtOpen) {
+  cheat_.Open();
+  cheat_.CreateTemporaryIndex("Titel");
+  TFieldDefs& fields = cheat_.RestructureFieldDefs();
+  ASSERT_EQ(fields.Count(), 4);
+  EXPECT_EQ(fields[0].Name, "ID");
+  EXPECT_EQ(fields[0].Type, kFtAutoInc);
+  ASSERT_NE(cheat_.RestructureIndexDefs().Find("ByZahl"), nullptr);
+  for (const TIndexDef& def : cheat_.RestructureIndexDefs()) {
+    EXPECT_FALSE(def.Name.starts_with("$")) << def.Name;  // temporary indexes are not kept
+  }
+  fields[1].Name = "Name";  // renamed at its position
+  fields.Add("Neu", kFtInteger);
+  cheat_.Close();
+
+  std::vector<std::pair<double, TaaProgressProcess>> reports;
+  cheat_.OnProgress = [&](TEasyTable& sender, double percent, TaaProgressProcess process) {
+    EXPECT_EQ(&sender, &cheat_);
+    reports.emplace_back(percent, process);
+  };
+  cheat_.RestructureTable(0, "", false, 512);
+  ASSERT_EQ(reports.size(), 4u);
+  EXPECT_DOUBLE_EQ(reports.front().first, 0);
+  EXPECT_NEAR(reports[1].first, 100.0 / 3, 1e-9);
+  EXPECT_DOUBLE_EQ(reports.back().first, 100);
+  for (const auto& report : reports) EXPECT_EQ(report.second, TaaProgressProcess::ppRestructure);
+  EXPECT_FALSE(TableExists("cheat_backup"));
+  EXPECT_EQ(Rows("Name", "Zahl"), kRows);
+
+  cheat_.Open();
+  EXPECT_NE(cheat_.IndexDefs().Find("ByZahl"), nullptr);
+  for (const TIndexDef& def : cheat_.IndexDefs()) EXPECT_FALSE(def.Name.starts_with("$"));
+  EXPECT_NE(cheat_.RestructureFieldDefs().Find("Neu"), nullptr);  // refilled from the table
+  cheat_.Close();
+}
+
 }  // namespace
 }  // namespace hv
