@@ -86,6 +86,15 @@
 // pending changes are posted (or dropped when unchanged). Links that form a circle raise
 // ETblException 1056.
 //
+// ---- Threads ----
+// Every public operation above (field reads and writes through TField and BLOB streams
+// included) runs under the engine lock (engine_lock.h), so different datasets, also on the
+// same tables, may be used from different threads: each operation is whole, and changes
+// posted by one thread show in another's datasets at their next call. Field objects and
+// settings are not guarded: one dataset belongs to one thread at a time. A sequence of
+// calls that must see one state (count, then read every row) holds TEngineLock around it.
+// Events run under the lock.
+//
 // ---- Implementing a dataset (the storage hooks) ----
 // A derived class supplies storage through the protected Internal... hooks below. The
 // base class calls them only while the dataset is open (except InternalOpen) and never
