@@ -66,10 +66,28 @@ std::string TDiskPlainFileSystem::FullPath(const std::string& name) const {
   return location_ + "/" + name;
 }
 
-TAbstractFile* TDiskPlainFileSystem::OpenFile(const std::string& name, bool create, bool read_only,
-                                              bool exclusive) {
+std::string TDiskPlainFileSystem::ResolveName(const std::string& name) const {
+  if (name.empty() || name.find('/') != std::string::npos) return name;
+  struct stat info {};
+  if (::lstat(FullPath(name).c_str(), &info) == 0) return name;
+  DIR* dir = ::opendir(location_.empty() ? "." : location_.c_str());
+  if (dir == nullptr) return name;
+  const std::string wanted = AnsiLowerCase(name);
+  std::string found;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string entry_name = entry->d_name;
+    if (AnsiLowerCase(entry_name) != wanted) continue;
+    if (found.empty() || entry_name < found) found = entry_name;
+  }
+  ::closedir(dir);
+  return found.empty() ? name : found;
+}
+
+TAbstractFile* TDiskPlainFileSystem::OpenFile(const std::string& given_name, bool create,
+                                              bool read_only, bool exclusive) {
+  const std::string name = ResolveName(given_name);
   if (FindOpenFile(name) != nullptr) {
-    throw std::runtime_error("TDiskPlainFileSystem.OpenFile - File \"" + FullPath(name) +
+    throw std::runtime_error("TDiskPlainFileSystem.OpenFile - File \"" + FullPath(given_name) +
                              "\" is already open.");
   }
   auto file = std::make_unique<TDiskFile>(this, location_, name, exclusive, read_only);
@@ -82,16 +100,20 @@ void TDiskPlainFileSystem::CloseFile(TAbstractFile* file) {
 }
 
 bool TDiskPlainFileSystem::DeleteFile(const std::string& name) {
-  return ::unlink(FullPath(name).c_str()) == 0;
+  return ::unlink(FullPath(ResolveName(name)).c_str()) == 0;
 }
 
 bool TDiskPlainFileSystem::RenameFile(const std::string& old_name, const std::string& new_name) {
-  return std::rename(FullPath(old_name).c_str(), FullPath(new_name).c_str()) == 0;
+  const std::string from = ResolveName(old_name);
+  // A new name that only changes the case of the old one is taken as written.
+  std::string to = ResolveName(new_name);
+  if (to == from) to = new_name;
+  return std::rename(FullPath(from).c_str(), FullPath(to).c_str()) == 0;
 }
 
 bool TDiskPlainFileSystem::FileExists(const std::string& name) {
   struct stat info {};
-  return ::stat(FullPath(name).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  return ::stat(FullPath(ResolveName(name)).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 void TDiskPlainFileSystem::GetFileNames(std::string_view extension,

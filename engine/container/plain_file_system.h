@@ -59,7 +59,11 @@ class TAbstractPlainFileSystem {
   std::vector<std::unique_ptr<TAbstractFile>> files_;
 };
 
-// Plain files in the directory `location`.
+// Plain files in the directory `location`. Names are compared without regard to case, as
+// everywhere in the engine, also where the file system itself tells case apart: a name
+// denotes the file of exactly that name when it exists, else an existing file whose name
+// differs from it only in case (the first in byte order when several do), else the new
+// file of exactly that name.
 class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
  public:
   explicit TDiskPlainFileSystem(std::string directory, uint8_t kind = kStoreKindDisk);
@@ -75,6 +79,8 @@ class TDiskPlainFileSystem : public TAbstractPlainFileSystem {
   void GetFileNames(std::string_view extension, std::vector<std::string>& list) override;
 
   std::string FullPath(const std::string& name) const;
+  // The directory entry `name` denotes, by the rule above.
+  std::string ResolveName(const std::string& name) const;
 };
 
 // Temporary files in the directory `location`: they live until the store is freed and are

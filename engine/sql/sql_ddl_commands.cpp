@@ -7,8 +7,12 @@
 
 #include "engine/container/locale_text.h"
 #include "engine/sql/sql_table_access.h"
+#include "engine/table/blob_store.h"
+#include "engine/table/easy_table.h"
+#include "engine/table/field_defs.h"
 #include "engine/table/index_header.h"
 #include "engine/table/table_exception.h"
+#include "engine/table/table_restructure.h"
 
 namespace hv {
 namespace {
@@ -34,6 +38,15 @@ std::string JoinNames(const std::vector<std::string>& names, std::string_view se
 uint32_t RandomNonNegative() {
   static thread_local std::mt19937 engine{std::random_device{}()};
   return engine() & 0x7FFFFFFFu;
+}
+
+// "PK_" + the first key column + a random non-negative number not yet naming an index of
+// `taken`.
+std::string PrimaryIndexName(const std::vector<std::string>& key, const TIndexDefs& taken) {
+  for (;;) {
+    std::string name = "PK_" + key.front() + std::to_string(RandomNonNegative());
+    if (taken.IndexOf(name) < 0) return name;
+  }
 }
 
 // Runs `body`; any failure becomes ETblException `code` with the failure's text.
@@ -243,15 +256,11 @@ void TEasyDDLCreateTable::Execute(TSQLQueryContext& query, bool /*open*/) {
       }
       fields.push_back({f.Name, f.DataType, f.Size, !f.Nullable});
     }
-    std::vector<TIndexDef> indexes;
+    TIndexDefs indexes;
     if (!PrimaryKey.empty()) {
-      TIndexDef pk;
-      pk.Name = "PK_" + PrimaryKey.front() + std::to_string(RandomNonNegative());
       // The engine's field lists are separated by ";" (a "," would name one field
       // "a,b" and fail).
-      pk.Fields = JoinNames(PrimaryKey, ";");
-      pk.Options = kIndexPrimary;
-      indexes.push_back(std::move(pk));
+      indexes.Add(PrimaryIndexName(PrimaryKey, indexes), JoinNames(PrimaryKey, ";"), kIndexPrimary);
     }
     TCreateTableOptions options;
     options.auto_indexes = AutoIndexes;
@@ -259,11 +268,8 @@ void TEasyDDLCreateTable::Execute(TSQLQueryContext& query, bool /*open*/) {
     if (BLOBBlockSize > 0) options.blob_block_size = BLOBBlockSize;
     options.encrypted = !Password.empty();
     options.password = Password;
-    if (LastAutoIncGiven && LastAutoInc != 0) {
-      throw std::runtime_error(
-          "Error in TEasySQL - LASTAUTOINC cannot be applied to a new table yet.");
-    }
-    SQLCreateTable(query, target, fields, indexes, options);
+    SQLCreateTable(query, target, fields, indexes.Items(), options);
+    if (LastAutoIncGiven) SQLSetLastAutoInc(query, target, static_cast<int32_t>(LastAutoInc));
   });
 }
 
@@ -306,11 +312,81 @@ TEasyDDLAlterTable::TEasyDDLAlterTable(TEasyLexer& lexer) : TEasyDDLTableManipul
   CheckTrailing(2043);
 }
 
-void TEasyDDLAlterTable::Execute(TSQLQueryContext& /*query*/, bool /*open*/) {
+void TEasyDDLAlterTable::Execute(TSQLQueryContext& query, bool /*open*/) {
+  const TSQLTableTarget target{TableName, Password, InMemory || query.InMemory};
   ReraiseAs(2047, [&] {
-    throw std::runtime_error(
-        "Error in TEasyTable.RestructureTable - tables cannot be "
-        "restructured yet.");
+    TEasyTable table;
+    SQLSetUpTable(table, query, target);
+    if (!Password.empty()) table.SetEncrypted(true);
+    table.Open();
+    // The table's definitions and settings as they stand.
+    TFieldDefs old_fields = table.FieldDefs();
+    TIndexDefs indexes = table.IndexDefs();
+    int32_t last_auto_inc = table.DataManager()->Header().LastAutoInc;
+    const TBLOBStore* blobs = table.DataManager()->BLOBs();
+    int32_t block_size = blobs != nullptr ? blobs->BlockSize() : table.BLOBBlockSize();
+    uint8_t compression = table.BLOBCompression();
+    table.Close();
+
+    TFieldDefs fields;
+    auto named = [this](std::string_view name) {
+      for (const TEasyFieldDef& f : Fields)
+        if (AnsiCompareText(f.Name, name) == 0) return &f;
+      return static_cast<const TEasyFieldDef*>(nullptr);
+    };
+    switch (Action) {
+      case aaAdd:
+        fields = old_fields;
+        for (const TEasyFieldDef& f : Fields) {
+          if (f.DataType == kFtUnknown) {
+            throw std::runtime_error("Error in TEasyDDLAlterTable - no field type for column '" +
+                                     f.Name + "'.");
+          }
+          fields.Add(f.Name, f.DataType, f.Size, !f.Nullable);
+        }
+        break;
+      case aaDrop:
+        for (const TFieldDef& f : old_fields)
+          if (named(f.Name) == nullptr) fields.Add(f.Name, f.Type, f.Size, f.Required);
+        break;
+      case aaModify:
+        for (const TEasyFieldDef& f : Fields)
+          if (old_fields.IndexOf(f.Name) < 0) throw ETblException(2048, {f.Name});
+        for (const TFieldDef& old : old_fields) {
+          TFieldDef changed = old;
+          if (const TEasyFieldDef* f = named(old.Name)) {
+            if (f->DataType != kFtUnknown) {
+              changed.Type = f->DataType;
+              changed.Size = f->Size;
+            }
+            if (f->NullGiven) changed.Required = !f->Nullable;
+          }
+          fields.Add(changed.Name, changed.Type, changed.Size, changed.Required);
+        }
+        break;
+    }
+    for (int i = 0; i < indexes.Count(); ++i) {
+      if ((indexes[i].Options & kIndexPrimary) == 0) continue;
+      TIndexDefs rest;
+      for (int j = 0; j < indexes.Count(); ++j) {
+        if (j == i) continue;
+        TIndexDef& copy = rest.Add(indexes[j].Name, indexes[j].Fields, indexes[j].Options);
+        copy.DescFields = indexes[j].DescFields;
+        copy.CaseInsFields = indexes[j].CaseInsFields;
+      }
+      indexes = std::move(rest);
+      break;
+    }
+    if (!PrimaryKey.empty())
+      indexes.Add(PrimaryIndexName(PrimaryKey, indexes), JoinNames(PrimaryKey, ";"), kIndexPrimary);
+    if (LastAutoIncGiven) last_auto_inc = static_cast<int32_t>(LastAutoInc);
+    if (BLOBBlockSize > 0) block_size = BLOBBlockSize;
+    if (Compression > 0) compression = static_cast<uint8_t>(Compression - 1);
+    const std::string password = NewPasswordGiven_ ? NewPassword_ : Password;
+
+    table.SetAutoIndexes(AutoIndexes);
+    RestructureTable(table, fields, indexes, compression, password, !password.empty(), block_size);
+    SQLSetLastAutoInc(query, {TableName, password, target.InMemory}, last_auto_inc);
   });
 }
 

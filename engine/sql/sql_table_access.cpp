@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/table/easy_table.h"
 #include "engine/table/table_exception.h"
 
 namespace hv {
@@ -62,6 +63,22 @@ class OpenedTable {
 
 }  // namespace
 
+void SQLSetUpTable(TEasyTable& dataset, const TSQLQueryContext& query,
+                   const TSQLTableTarget& table) {
+  const bool in_memory = table.InMemory || query.InMemory;
+  if (query.Store != nullptr) {
+    dataset.SetDatabaseStore(query.Store);
+  } else {
+    dataset.SetDatabaseName(in_memory ? std::string("memory") : query.DatabaseName);
+    if (!query.DatabaseFileName.empty()) dataset.SetDatabaseFileName(query.DatabaseFileName);
+  }
+  dataset.SetSessionName(query.SessionName);
+  dataset.SetPassword(table.Password);
+  dataset.SetCacheEnabled(false);
+  dataset.SetInMemory(in_memory);
+  dataset.SetTableName(table.TableName);
+}
+
 bool SQLTableExists(TSQLQueryContext& query, const TSQLTableTarget& table) {
   if (table.InMemory) {
     TAbstractPlainFileSystem* memory = StoreOf(query).GetFileStore(kFileStoreMemory);
@@ -103,6 +120,11 @@ void SQLAddIndex(TSQLQueryContext& query, const TSQLTableTarget& table, const TI
   OpenedTable t(query, table);
   t->Indexes().AddIndex(index.Name, index.Fields, index.CaseInsFields, index.DescFields,
                         index.Options);
+}
+
+void SQLSetLastAutoInc(TSQLQueryContext& query, const TSQLTableTarget& table, int32_t value) {
+  OpenedTable t(query, table);
+  if (t->Header().LastAutoInc != value) t->SetLastAutoInc(value);
 }
 
 void SQLDeleteIndex(TSQLQueryContext& query, const TSQLTableTarget& table, std::string_view name) {

@@ -354,6 +354,13 @@ void TEasyDataManager::SaveTableHeaders() {
   dirty_since_ = 0;
 }
 
+void TEasyDataManager::SetLastAutoInc(int32_t value) {
+  TDataManagerLock lock(*this);
+  headers_.header.LastAutoInc = value;
+  ++headers_.header.ChangeCounter;
+  NoteChange();
+}
+
 int32_t TEasyDataManager::StoredChangeCounter() {
   const int32_t at = headers_.layout == TTableHeaderLayout::kCurrent ? 280 : 52;
   uint8_t b[4] = {};

@@ -183,6 +183,9 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   bool TableExists();
 
   void SaveTableHeaders();
+  // Sets the table's last AutoInc value (the next new record gets value + 1) and counts a
+  // change; written with the header at the next flush.
+  void SetLastAutoInc(int32_t value);
   // Writes the table out: log, header, file length, BLOB image, file flushes.
   void FlushBuffers();
   // The flush-if-due rule (see TaaBufferLogArray), extended: a header change that wrote

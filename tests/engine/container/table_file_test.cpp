@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "container_test_util.h"
 #include "engine/container/plain_file_system.h"
@@ -69,6 +70,41 @@ TEST(DiskStoreTest, OpenCloseAndNames) {
   EXPECT_TRUE(store.DeleteFile("renamed.dat"));
   EXPECT_FALSE(store.DeleteFile("renamed.dat"));
   EXPECT_FALSE(store.RenameFile("renamed.dat", "x.dat"));
+}
+
+// The directory may tell case apart; the store does not.
+TEST(DiskStoreTest, NamesDenoteFilesIgnoringCase) {
+  ScratchDir dir;
+  TDiskPlainFileSystem store(dir.Path().string());
+  store.CloseFile(store.OpenFile("Cheat.dat", true, false, false));
+  EXPECT_TRUE(store.FileExists("CHEAT.DAT"));
+  TAbstractFile* file = store.OpenFile("cheat.DAT", true, false, false);
+  file->WriteBuffer(Bytes("one file"));
+  store.CloseFile(file);
+  EXPECT_EQ(ReadAll(dir.File("Cheat.dat")), Bytes("one file"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "cheat.DAT"));
+  // a name that only changes the case renames the file to that spelling
+  EXPECT_TRUE(store.RenameFile("CHEAT.dat", "cheat.dat"));
+  std::vector<std::string> names;
+  store.GetFileNames(".dat", names);
+  EXPECT_EQ(names, (std::vector<std::string>{"cheat"}));
+  EXPECT_TRUE(store.RenameFile("CHEAT.DAT", "Other.dat"));
+  EXPECT_TRUE(store.FileExists("other.dat"));
+  // creating under another spelling reuses the existing file
+  store.CloseFile(store.OpenFile("OTHER.dat", true, false, false));
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "Other.dat"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "OTHER.dat"));
+  EXPECT_TRUE(store.DeleteFile("other.DAT"));
+  EXPECT_FALSE(store.FileExists("Other.dat"));
+  // files made outside in two spellings: the exact one wins, else the first in byte order
+  std::ofstream(dir.Path() / "b.dat") << "lower";
+  std::ofstream(dir.Path() / "B.dat") << "upper";
+  file = store.OpenFile("b.dat", false, false, false);
+  EXPECT_EQ(ReadText(*file), "lower");
+  store.CloseFile(file);
+  file = store.OpenFile("b.DAT", false, false, false);
+  EXPECT_EQ(ReadText(*file), "upper");
+  store.CloseFile(file);
 }
 
 TEST(DiskStoreTest, ReadOnlyFallbackAndReopen) {

@@ -6,10 +6,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/container/plain_file_system.h"
 #include "engine/sql/sql_script_processor.h"
+#include "engine/table/blob_store.h"
 #include "engine/table/data_manager.h"
+#include "engine/table/easy_table.h"
+#include "engine/table/field.h"
+#include "engine/table/field_defs.h"
 #include "engine/table/index_header.h"
 #include "engine/table/table_exception.h"
 #include "tests/engine/table/data_manager_fixture.h"
@@ -61,6 +66,27 @@ class SqlDdlTest : public ::testing::Test {
     aaDisconnectDataset(m, client);
   }
 
+  // The values of `fields` (";"-separated) per row in record order, joined by ":".
+  std::vector<std::string> Rows(const std::string& table_name, const std::string& fields,
+                                const std::string& password = {}) {
+    TEasyTable table;
+    table.SetDatabaseStore(db_.get());
+    table.SetTableName(table_name);
+    table.SetPassword(password);
+    table.Open();
+    std::vector<std::string> rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+      std::string row;
+      for (const std::string& f : SplitFieldNames(fields)) {
+        if (!row.empty()) row += ":";
+        row += table.FieldByName(f).Value().ToString();
+      }
+      rows.push_back(row);
+    }
+    table.Close();
+    return rows;
+  }
+
   std::string dir_;
   std::unique_ptr<TDiskPlainFileSystem> disk_;
   std::unique_ptr<TSimpleDatabaseStore> db_;
@@ -77,7 +103,7 @@ TEST_F(SqlDdlTest, CreateTableWithColumnsAndOptions) {
   Exec(
       "create table cheat (ID autoinc, Titel string(100) not null, rate integer, "
       "AponDate float, Note memo, Pic blob, password 'pw', blobcompressionlevel fastest, "
-      "blobblocksize 1024, noautoindexes)");
+      "blobblocksize 1024, lastautoinc 41, noautoindexes)");
   EXPECT_TRUE(FileExists("cheat.dat"));
   EXPECT_TRUE(FileExists("cheat.bdf"));
   WithTable("cheat", "pw", [](TEasyDataManager& m) {
@@ -93,6 +119,9 @@ TEST_F(SqlDdlTest, CreateTableWithColumnsAndOptions) {
     EXPECT_EQ(h.fields[4].FieldType, kFtBlob);
     EXPECT_EQ(h.header.Encrypted, 1);
     EXPECT_EQ(h.header.BLOBCompressionLevel, 1);
+    EXPECT_EQ(h.header.LastAutoInc, 41);
+    ASSERT_NE(m.BLOBs(), nullptr);
+    EXPECT_EQ(m.BLOBs()->BlockSize(), 1024);
     // without automatic indexes there is no per-field index
     const std::vector<std::string> names = IndexNames(m);
     EXPECT_EQ(std::find(names.begin(), names.end(), "@Titel"), names.end());
@@ -102,6 +131,16 @@ TEST_F(SqlDdlTest, CreateTableWithColumnsAndOptions) {
   TEasyDataManager* m = aaGetDataManager("cheat", db_.get());
   EXPECT_EQ(m->ConnectDataset(client), kOpenNoPassword);
   aaReleaseDataManager(m);
+}
+
+TEST_F(SqlDdlTest, LastAutoIncGivesTheNextRecordID) {
+  Exec("create table t (ID autoinc, a integer, lastautoinc 99)");
+  Exec("insert into t (a) values (1)");
+  EXPECT_EQ(Rows("t", "ID"), (std::vector<std::string>{"100"}));
+  // without the element the first record is 1
+  Exec("create table u (ID autoinc, a integer)");
+  Exec("insert into u (a) values (1)");
+  EXPECT_EQ(Rows("u", "ID"), (std::vector<std::string>{"1"}));
 }
 
 TEST_F(SqlDdlTest, AutoIndexesAndPrimaryKey) {
@@ -181,6 +220,140 @@ TEST_F(SqlDdlTest, StatementsBeforeAFailingOneKeepTheirEffect) {
                ETblException);
   EXPECT_TRUE(FileExists("a.dat"));
   EXPECT_FALSE(FileExists("b.dat"));
+}
+
+TEST_F(SqlDdlTest, TableNamesIgnoreCase) {
+  Exec("create table t (a integer)");
+  EXPECT_EQ(ErrorOf("create table T (b integer)"), 2117);
+  Exec("insert into T (a) values (3)");
+  EXPECT_EQ(Rows("t", "a"), (std::vector<std::string>{"3"}));
+  Exec("create index ix on T (a); drop index T.ix");
+  Exec("drop table T");
+  EXPECT_FALSE(FileExists("t.dat"));
+  EXPECT_FALSE(FileExists("t.idx"));
+  EXPECT_EQ(ErrorOf("drop table t"), 2033);
+}
+
+class SqlAlterTest : public SqlDdlTest {
+ protected:
+  void SetUp() override {
+    SqlDdlTest::SetUp();
+    Exec("create table cheat (ID autoinc, Titel string(20) not null, rate integer, note memo)");
+    Exec(
+        "insert into cheat (Titel, rate, note) values ('Doom', 1, 'n1'); "
+        "insert into cheat (Titel, rate) values ('Quake', 2); "
+        "insert into cheat (Titel, rate) values ('Half-Life', 3); "
+        "insert into cheat (Titel, rate) values ('gone', 4); delete from cheat where rate = 4");
+  }
+  std::vector<std::string> Fields(const std::string& password = {}) {
+    std::vector<std::string> names;
+    WithTable("cheat", password, [&](TEasyDataManager& m) {
+      for (const FieldHeaderType& f : m.Headers().fields)
+        names.push_back(f.FieldName + "/" + std::to_string(f.FieldType) + "/" +
+                        std::to_string(f.Required));
+    });
+    return names;
+  }
+  const std::vector<std::string> kRows{"1:Doom:1:n1", "2:Quake:2:", "3:Half-Life:3:"};
+};
+
+TEST_F(SqlAlterTest, AddDropAndModifyCarryTheRows) {
+  Exec("alter table cheat add (Devel string(30), wieoft integer)");
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"Titel/1/1", "rate/3/0", "note/16/0", "Devel/1/0",
+                                                "wieoft/3/0"}));
+  EXPECT_EQ(Rows("cheat", "ID;Titel;rate;note"), kRows);
+  Exec("alter table cheat drop (DEVEL, nosuch, wieoft)");
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"Titel/1/1", "rate/3/0", "note/16/0"}));
+  EXPECT_EQ(Rows("cheat", "ID;Titel;rate;note"), kRows);
+  // a type with its size, and the nullability, each changed only where given
+  Exec("alter table cheat modify (titel string(40) null, rate float)");
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"Titel/1/0", "rate/6/0", "note/16/0"}));
+  {
+    TEasyTable table;
+    table.SetDatabaseStore(db_.get());
+    table.SetTableName("cheat");
+    table.Open();
+    EXPECT_EQ(table.FieldDefs().Find("Titel")->Size, 40);
+    table.Close();
+  }
+  EXPECT_EQ(Rows("cheat", "ID;Titel;rate;note"), kRows);
+  Exec("alter table cheat modify (rate not null)");
+  EXPECT_EQ(Fields()[1], "rate/6/1");
+  // no backup table remains, and the deleted record's ID is not given again
+  EXPECT_FALSE(FileExists("cheat_backup.dat"));
+  Exec("insert into cheat (Titel, rate) values ('next', 5)");
+  EXPECT_EQ(Rows("cheat", "ID;Titel").back(), "5:next");
+}
+
+TEST_F(SqlAlterTest, SettingsPrimaryKeyAndPasswords) {
+  Exec(
+      "alter table cheat add (primary key (Titel), password 'old', blobblocksize 2048, "
+      "blobcompressionlevel max, lastautoinc 50, autoindexes)");
+  // PASSWORD names the current password: the table had none and now gets this one
+  EXPECT_EQ(ErrorOf("alter table cheat add (x integer)"), 2047);
+  WithTable("cheat", "old", [](TEasyDataManager& m) {
+    EXPECT_EQ(m.Header().Encrypted, 1);
+    EXPECT_EQ(m.Header().LastAutoInc, 50);
+    EXPECT_EQ(m.Header().BLOBCompressionLevel, 3);
+    EXPECT_EQ(m.BLOBs()->BlockSize(), 2048);
+    EXPECT_GE(m.Indexes().FindIndex("@Titel"), 0);
+  });
+  std::string first_pk;
+  WithTable("cheat", "old", [&](TEasyDataManager& m) {
+    for (int32_t i = 0; i < m.Indexes().Count(); ++i)
+      if (m.Indexes().Header(i).IndexOptions & kIndexPrimary)
+        first_pk = m.Indexes().Header(i).IndexName;
+  });
+  EXPECT_EQ(first_pk.rfind("PK_Titel", 0), 0u) << first_pk;
+  // the former primary index is replaced; unset settings keep the table's values
+  Exec("alter table cheat modify (password 'old', new password 'neu', primary key (rate))");
+  WithTable("cheat", "neu", [&](TEasyDataManager& m) {
+    std::vector<std::string> primaries;
+    for (int32_t i = 0; i < m.Indexes().Count(); ++i)
+      if (m.Indexes().Header(i).IndexOptions & kIndexPrimary)
+        primaries.push_back(m.Indexes().Header(i).IndexName);
+    ASSERT_EQ(primaries.size(), 1u);
+    EXPECT_EQ(primaries[0].rfind("PK_rate", 0), 0u) << primaries[0];
+    EXPECT_EQ(m.Header().LastAutoInc, 50);
+    EXPECT_EQ(m.Header().BLOBCompressionLevel, 3);
+    EXPECT_EQ(m.BLOBs()->BlockSize(), 2048);
+    // AUTOINDEXES not given: the automatic per-field indexes are gone
+    EXPECT_LT(m.Indexes().FindIndex("@Titel"), 0);
+  });
+  EXPECT_EQ(Rows("cheat", "ID;Titel;rate;note", "neu"), kRows);
+  // NEW PASSWORD '' takes the encryption away
+  Exec("alter table cheat add (password 'neu', new password '')");
+  EXPECT_EQ(Rows("cheat", "ID;Titel;rate;note"), kRows);
+}
+
+TEST_F(SqlAlterTest, FailuresRaise2047AndKeepTheTable) {
+  std::string message;
+  // "Doom" cannot become a number: the former table comes back with its rows
+  EXPECT_EQ(ErrorOf("alter table cheat modify (Titel integer)", &message), 2047);
+  EXPECT_EQ(message.rfind("Error dropping column(s): 'Error in TEasyDataset.RestructureTable - "
+                          "error while saving data. Restructure aborted. ",
+                          0),
+            0u)
+      << message;
+  EXPECT_EQ(ErrorOf("alter table cheat modify (nosuch integer)", &message), 2047);
+  EXPECT_NE(message.find("Field 'nosuch' not found"), std::string::npos) << message;
+  EXPECT_EQ(ErrorOf("alter table cheat add (rate integer)"), 2047);
+  EXPECT_EQ(ErrorOf("alter table cheat add (untyped)"), 2047);
+  // the rows have no value for a new required column
+  EXPECT_EQ(ErrorOf("alter table cheat add (wieoft integer not null)", &message), 2047);
+  EXPECT_NE(message.find("Field 'wieoft' must have a value"), std::string::npos) << message;
+  EXPECT_EQ(ErrorOf("alter table nosuch add (a integer)", &message), 2047);
+  EXPECT_FALSE(FileExists("cheat_backup.dat"));
+  EXPECT_EQ(Fields(), (std::vector<std::string>{"Titel/1/1", "rate/3/0", "note/16/0"}));
+  EXPECT_EQ(Rows("cheat", "ID;Titel;rate;note"), kRows);
+}
+
+TEST_F(SqlAlterTest, ExistingBackupNameIsNotTouched) {
+  Exec("create table cheat_backup (keep integer); insert into cheat_backup values (7)");
+  Exec("alter table cheat add (x integer)");
+  EXPECT_EQ(Rows("cheat_backup", "keep"), (std::vector<std::string>{"7"}));
+  EXPECT_FALSE(FileExists("cheat_backup0.dat"));
+  EXPECT_EQ(Rows("cheat", "ID;Titel;rate;note"), kRows);
 }
 
 }  // namespace
