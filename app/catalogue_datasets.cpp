@@ -1,5 +1,7 @@
 #include "app/catalogue_datasets.h"
 
+#include <QTimer>
+#include <QtGlobal>
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <system_error>
 
 #include "app/catalogue/catalogue_schema.h"
+#include "app/index_progress_dialog.h"
 #include "app/main/dataset_row_source.h"
 #include "engine/table/data_manager.h"
 #include "engine/table/data_source.h"
@@ -48,7 +51,9 @@ std::unique_ptr<TEasyTable> MakeTable(const TCatalogueTable& schema) {
 
 }  // namespace
 
-CatalogueDatasets::CatalogueDatasets() : database_(std::make_unique<TEasyDatabase>()) {
+CatalogueDatasets::CatalogueDatasets()
+    : progress_(std::make_unique<IndexProgressReporter>()),
+      database_(std::make_unique<TEasyDatabase>()) {
   database_->SetSessionName(kSessionName);
   database_->SetDatabaseName(kAlias);
   database_->SetPassword(kPassword);
@@ -64,6 +69,7 @@ CatalogueDatasets::CatalogueDatasets() : database_(std::make_unique<TEasyDatabas
       table->SetDetailFields(std::string(schema.LinkField));
       sources_.push_back(std::move(source));
     }
+    progress_->Attach(*table);
     tables_.push_back({std::string(schema.Name), std::move(table)});
   }
   for (const TitleListSpec& spec : kTitleLists) {
@@ -71,12 +77,14 @@ CatalogueDatasets::CatalogueDatasets() : database_(std::make_unique<TEasyDatabas
     if (schema == nullptr) throw std::logic_error("no catalogue table " + std::string(spec.table));
     auto list = MakeTable(*schema);
     list->SetReadOnly(true);
+    progress_->Attach(*list);
     lists_.push_back({std::string(spec.list), std::move(list)});
   }
 }
 
 CatalogueDatasets::~CatalogueDatasets() {
   // Lists and details first, then the masters; the database last.
+  flush_timer_.reset();
   try {
     for (Named& n : lists_) n.dataset->Close();
     for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) it->dataset->Close();
@@ -106,6 +114,17 @@ void CatalogueDatasets::OpenDatabase() {
     throw std::runtime_error("Database file \"" + database_->DatabaseFileName() +
                              "\" does not exist");
   database_->Open();
+  if (!flush_timer_) {
+    flush_timer_ = std::make_unique<QTimer>();
+    QObject::connect(flush_timer_.get(), &QTimer::timeout, [] {
+      try {
+        FlushDueCatalogueWrites();
+      } catch (const std::exception& e) {
+        qWarning("Writing the catalogue failed: %s", e.what());
+      }
+    });
+  }
+  flush_timer_->start(kFlushIntervalMs);
 }
 
 TEasyTable* CatalogueDatasets::Table(std::string_view name) const {
@@ -132,9 +151,26 @@ TEasyTable& CatalogueDatasets::TableOrThrow(std::string_view name) const {
   return *t;
 }
 
+namespace {
+
+// Closes the progress dialog of a sort that an exception cut short.
+class ProgressGuard {
+ public:
+  explicit ProgressGuard(IndexProgressReporter& progress) : progress_(progress) {}
+  ~ProgressGuard() { progress_.Reset(); }
+  ProgressGuard(const ProgressGuard&) = delete;
+  ProgressGuard& operator=(const ProgressGuard&) = delete;
+
+ private:
+  IndexProgressReporter& progress_;
+};
+
+}  // namespace
+
 void CatalogueDatasets::OpenTable(std::string_view table) {
   TEasyTable& t = TableOrThrow(table);
   OpenDatabase();
+  ProgressGuard guard(*progress_);
   t.Open();
 }
 
@@ -142,6 +178,7 @@ void CatalogueDatasets::OpenQuery(std::string_view query, std::string_view) {
   TDataSet* list = TitleList(query);
   if (list == nullptr) throw std::invalid_argument("Unknown query \"" + std::string(query) + "\"");
   OpenDatabase();
+  ProgressGuard guard(*progress_);
   list->Close();
   list->Open();
 }

@@ -17,6 +17,13 @@
 // is a read-only TEasyTable over its table in title order, the same rows as its start-up
 // text "Select * from <table> order by titel" selects. OpenQuery closes and reopens it.
 //
+// While the database is open a timer writes the tables' due write-behind logs every
+// kFlushIntervalMs (FlushDueCatalogueWrites), so a change is on disk within two seconds even
+// when nothing follows it: a log falls due 1000 ms after its first change.
+//
+// Every table and list shows the "Building indexes..." dialog while it sorts its indexes
+// (index_progress_dialog.h).
+//
 // A missing database file fails the open (the database component alone would create an empty
 // one in its place).
 //
@@ -31,8 +38,11 @@
 #include "app/catalogue_opener.h"
 #include "app/main/row_source.h"
 
+class QTimer;
+
 namespace hv {
 
+class IndexProgressReporter;
 class TDataSet;
 class TDataSource;
 class TEasyDatabase;
@@ -43,6 +53,7 @@ class CatalogueDatasets final : public CatalogueOpener {
   static constexpr char kAlias[] = "hintvault";
   static constexpr char kPassword[] = "bluetopaz";
   static constexpr char kSessionName[] = "Default";
+  static constexpr int kFlushIntervalMs = 500;
 
   CatalogueDatasets();
   // Closes every dataset and the database.
@@ -75,6 +86,9 @@ class CatalogueDatasets final : public CatalogueOpener {
   };
   PageSources Page(std::string_view list) const;
 
+  // What shows the index-building progress of every table and list.
+  IndexProgressReporter& IndexProgress() const { return *progress_; }
+
  private:
   struct Named {
     std::string name;
@@ -84,7 +98,10 @@ class CatalogueDatasets final : public CatalogueOpener {
   TEasyTable& TableOrThrow(std::string_view name) const;
   void OpenDatabase();
 
+  // Declared first: it outlives the datasets that report to it.
+  std::unique_ptr<IndexProgressReporter> progress_;
   std::unique_ptr<TEasyDatabase> database_;
+  std::unique_ptr<QTimer> flush_timer_;
   // Master sources of the detail tables, one per entry table.
   std::vector<std::unique_ptr<TDataSource>> sources_;
   std::vector<Named> tables_;

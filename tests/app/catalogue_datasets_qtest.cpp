@@ -2,6 +2,7 @@
 // the title lists and tables read through row sources, the attachment tables following their
 // entry tables, and the databases that cannot be opened.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -41,6 +42,22 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The title of entry `id` of table `table` as the file on disk holds it now: the file is copied
+// and the copy read through a database of its own, sharing nothing with the running catalogue.
+std::string TitleOnDisk(const QTemporaryDir& dir, const char* table, int id) {
+  const QString db = ExeDir(dir) + kDatabaseFileName;
+  const QString copy = ExeDir(dir) + "copy.edb";
+  QFile::remove(copy);
+  if (!QFile::copy(db, copy)) return "<no copy>";
+  auto database = TCatalogueDatabase::Open(copy.toStdString(), kCataloguePassword);
+  TCatalogueTableAccess access(*database, table, true);
+  for (int32_t phys = 0; phys < access.RowCount(); ++phys) {
+    const TCatalogueRow row = access.ReadRow(phys);
+    if (row.Find("ID")->AsInteger() == id) return row.Find("Titel")->ToString();
+  }
+  return "<no row>";
 }
 
 }  // namespace
@@ -237,6 +254,41 @@ class CatalogueDatasetsTest : public QObject {
     }
     QVERIFY(form.findChild<QTimer*>("FlushTimer") != nullptr);
     QVERIFY(form.findChild<QTimer*>("FlushTimer")->isActive());
+  }
+
+  // A change with nothing after it: the write-behind log holds it until the catalogue's flush
+  // timer writes it out.
+  void changeReachesTheDiskWithinTwoSeconds_data() {
+    QTest::addColumn<QString>("table");
+    QTest::newRow("cheat") << "cheat";
+    QTest::newRow("own") << "own";
+  }
+
+  void changeReachesTheDiskWithinTwoSeconds() {
+    QFETCH(QString, table);
+    const std::string name = table.toStdString();
+    QTemporaryDir dir;
+    MakeCatalogue(dir);
+    ScopedMessageHook hook([](const QString&) {});
+    TForm1 form(MakeDefaultCatalogueOpener(), ExeDir(dir));
+    QVERIFY(form.TablesOpen());
+    TEasyTable& t = *dynamic_cast<CatalogueDatasets&>(form.Catalogue()).Table(name);
+    t.Last();
+    const int id = t.FieldByName("ID").AsInteger();
+    const std::string title = "Flushed entry " + std::to_string(id);
+    QVERIFY(TitleOnDisk(dir, name.c_str(), id) != title);
+
+    QElapsedTimer clock;
+    clock.start();
+    t.Edit();
+    t.FieldByName("Titel").SetAsString(title);
+    t.Post();
+    const bool at_once = TitleOnDisk(dir, name.c_str(), id) == title;
+    while (clock.elapsed() < 2000 && TitleOnDisk(dir, name.c_str(), id) != title) QTest::qWait(50);
+    const qint64 waited = clock.elapsed();
+    QCOMPARE(TitleOnDisk(dir, name.c_str(), id), title);
+    QVERIFY2(waited <= 2000, qPrintable(QString::number(waited)));
+    qInfo("on disk after %lld ms%s", waited, at_once ? " (written at once)" : "");
   }
 };
 
