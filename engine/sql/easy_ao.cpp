@@ -226,6 +226,18 @@ void TEasyAO::SetCondition(std::unique_ptr<TETblExpression> condition) {
   condition_ = std::move(condition);
 }
 
+void TEasyAO::AddCondition(std::unique_ptr<TETblExpression> condition) {
+  if (!condition || condition->Empty()) return;
+  if (!condition_ || condition_->Empty()) {
+    condition_ = std::move(condition);
+    return;
+  }
+  std::vector<TETblExprNodePtr> conjuncts = condition_->TakeConjuncts();
+  for (TETblExprNodePtr& c : condition->TakeConjuncts()) conjuncts.push_back(std::move(c));
+  condition_ =
+      std::make_unique<TETblExpression>(TETblExpression::JoinConjuncts(std::move(conjuncts)));
+}
+
 void TEasyAO::SetRange(int start_row, int limit) {
   start_row_ = start_row;
   limit_ = limit;

@@ -126,6 +126,8 @@ class TEasyAO : public TETblFieldSource {
   virtual void Open(bool root);
   // 11: the operator's condition (a WHERE part, ON rest or HAVING), or nullptr.
   virtual void SetCondition(std::unique_ptr<TETblExpression> condition);
+  // Adds `condition` to the operator's condition (joined by AND).
+  void AddCondition(std::unique_ptr<TETblExpression> condition);
   // 12: TOP: `start_row` 1-based or -1, `limit` -1 for none.
   virtual void SetRange(int start_row, int limit);
   // 13: the select list (empty: "*"); expressions are taken over by their columns.

@@ -51,6 +51,39 @@ void TEasyAOEasyTableRows::AppendRow(std::vector<TETblValue> values) {
   Invalidate();
 }
 
+void TEasyAOEasyTableRows::GetValue(int field, TETblValue& value) {
+  if (probe_phys_ >= 0) {
+    value = table_.ReadStoredValue(probe_phys_, field);
+    return;
+  }
+  TEasyAODataSetRows::GetValue(field, value);
+}
+
+void TEasyAOEasyTableRows::ShapeTable(std::function<bool()> test) {
+  if (test) {
+    table_.SetRecordCondition([this, test = std::move(test)](int32_t phys) {
+      struct TProbe {
+        int32_t& slot;
+        int32_t saved;
+        ~TProbe() { slot = saved; }
+      } probe{probe_phys_, probe_phys_};
+      probe_phys_ = phys;
+      return test();
+    });
+  } else {
+    table_.SetRecordCondition({});
+  }
+  const int start = RangeStart();
+  table_.SetSkipLimit(start > 1 ? start - 1 : 0, RangeLimit());
+  std::string distinct;
+  for (int pos : DistinctPositions()) {
+    if (!distinct.empty()) distinct += ';';
+    distinct += Fields()[pos].Name;
+  }
+  table_.SetDistinctFields(distinct);
+  ClearShaping();
+}
+
 std::unique_ptr<TEasyAOEasyTableRows> OpenEasyAOTable(const TEasyAOTableOpenParams& params) {
   auto table = std::make_unique<TEasyTable>();
   // In memory the database is "MEMORY" unless the session has an in-memory database of the

@@ -37,6 +37,15 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
   std::string DisplayName(int field) const override;
   void SetDisplayName(int field, std::string name) override;
   void AppendRow(std::vector<TETblValue> values) override;
+  // While the table's record condition tests a record, its stored values.
+  void GetValue(int field, TETblValue& value) override;
+
+  // Hands the shaping of the rows to the table itself, so that a dataset opened on it (the
+  // query's cursor) sees the same rows: `test` (reading the record under test through
+  // GetValue; empty for none) becomes the table's record condition, the range its skip count
+  // and limit, the distinct fields its distinct list. The row set then reads the table's
+  // visible records as they are.
+  void ShapeTable(std::function<bool()> test);
 
  protected:
   bool StorageOrders() const override { return true; }
@@ -45,6 +54,7 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
   std::unique_ptr<TEasyTable> owned_;
   TEasyTable& table_;
   std::vector<std::string> display_names_;
+  int32_t probe_phys_ = -1;  // the record under the table's condition
 };
 
 // How a table operator opens its table.

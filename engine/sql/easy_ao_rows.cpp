@@ -95,6 +95,14 @@ void TEasyAOListRowSet::SetCondition(std::function<bool()> condition) {
   stale_ = true;
 }
 
+void TEasyAOListRowSet::ClearShaping() {
+  condition_ = {};
+  start_row_ = -1;
+  limit_ = -1;
+  distinct_.clear();
+  stale_ = true;
+}
+
 void TEasyAOListRowSet::SetRange(int start_row, int limit) {
   start_row_ = start_row;
   limit_ = limit;

@@ -111,6 +111,12 @@ class TEasyAOListRowSet : public TEasyAORowSet {
   virtual void RawValue(int raw, int field, TETblValue& value) = 0;
   // Marks the visible list stale (records were added or changed).
   void Invalidate() { stale_ = true; }
+  // The range and distinct fields (positions) set on the list.
+  int RangeStart() const { return start_row_; }
+  int RangeLimit() const { return limit_; }
+  const std::vector<int>& DistinctPositions() const { return distinct_; }
+  // Drops condition, range and distinct fields (the storage shapes the rows instead).
+  void ClearShaping();
   TIndexDefs& MutableIndexes() { return indexes_; }
   // True when the storage itself shows its rows in the order of IndexName (the list is
   // then not sorted again).

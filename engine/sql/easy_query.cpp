@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/sql/sql_script_processor.h"
+#include "engine/sql/sql_select.h"
 #include "engine/table/easy_table.h"
 #include "engine/table/field.h"
 #include "engine/table/table_exception.h"
@@ -294,6 +295,7 @@ void TEasyQuery::TakeOverResult(TEasyTable& result) {
   SetTableNameValue(result.TableName());
   SetSkipLimit(result.SkipCount(), result.Limit());
   SetRecordCondition(result.RecordCondition());
+  SetDistinctFields(result.DistinctFields());
   if (!result.IndexName().empty()) {
     TEasyDataset::SetIndexName(result.IndexName());
   } else {
@@ -304,6 +306,8 @@ void TEasyQuery::TakeOverResult(TEasyTable& result) {
 TEasyTable* TEasyQuery::ExecuteForCursor(TSQLQueryContext& context, const TSQLParams& params) {
   processor_ = std::make_unique<TSQLScriptProcessor>(SQLText(), &params);
   processor_->Execute(context);
+  const auto* cursor = dynamic_cast<const TEasySQLCursorCommand*>(&processor_->LastCommand());
+  result_is_table_ = cursor != nullptr && cursor->ResultIsSingleTable();
   return processor_->ResultDataset();
 }
 
@@ -316,8 +320,12 @@ void TEasyQuery::InternalOpen() {
     if (result_ == nullptr) throw ETblException(1088);
     TakeOverResult(*result_);
     TEasyDataset::InternalOpen();
+    // Editable only as asked for, and only over a table itself.
+    read_only_before_open_ = TDataSet::ReadOnly();
+    SetReadOnlyFlag(read_only_before_open_ || !(request_live_ && result_is_table_));
   } catch (...) {
     result_ = nullptr;
+    result_is_table_ = false;
     processor_.reset();
     throw;
   }
@@ -325,7 +333,9 @@ void TEasyQuery::InternalOpen() {
 
 void TEasyQuery::InternalClose() {
   TEasyDataset::InternalClose();
+  SetReadOnlyFlag(read_only_before_open_);
   result_ = nullptr;
+  result_is_table_ = false;
   processor_.reset();
 }
 

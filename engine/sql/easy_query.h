@@ -17,8 +17,10 @@
 // open fails with ETblException 1088 ("Error creating cursor handle. Try to use ExecSQL
 // instead of Open method"). The query then takes over the result's DatabaseName,
 // DatabaseFileName, store, TableName, in-memory and temporary flags, IndexName (else
-// IndexFieldNames), record condition (TEasyDataset::SetRecordCondition) and skip count and
-// limit, and opens on that table. For a statement over one table the result is the table itself
+// IndexFieldNames), record condition (TEasyDataset::SetRecordCondition), distinct field list
+// and skip count and limit, and opens on that table. The query is read-only unless
+// RequestLive is set and the result is a table itself (a statement over one table); then
+// edits go to that table. For a statement over one table the result is the table itself
 // (opened with the order of the ORDER BY index), so no row is copied: the query's rows are the
 // table's records and its bookmarks their RecordIDs. Filter and Filtered of the query apply
 // on top. Any failure closes and frees the processor and re-raises unchanged. Closing
@@ -108,7 +110,8 @@ class TEasyQuery : public TEasyDataset {
  protected:
   // Runs the text for a cursor with `params` and returns the result table (nullptr when
   // the statement yields none). The default runs a TSQLScriptProcessor kept until Close;
-  // the table belongs to it.
+  // the table belongs to it, and notes whether the result is a table itself (editable with
+  // RequestLive; every other result is read-only).
   virtual TEasyTable* ExecuteForCursor(TSQLQueryContext& context, const TSQLParams& params);
 
   void InternalOpen() override;
@@ -150,6 +153,9 @@ class TEasyQuery : public TEasyDataset {
   TMasterLink master_link_{*this};
   std::unique_ptr<TSQLScriptProcessor> processor_;
   TEasyTable* result_ = nullptr;
+  // The result is a table seen through the statement (ExecuteForCursor sets it).
+  bool result_is_table_ = false;
+  bool read_only_before_open_ = false;
   bool reopening_ = false;
 };
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/sql/easy_ao.h"
 #include "engine/sql/sql_table_rows.h"
 #include "engine/table/easy_table.h"
 #include "engine/table/field.h"
@@ -151,8 +152,8 @@ void TEasySQLInsert::Parse() {
 
 void TEasySQLInsert::Execute(TSQLQueryContext& query, bool /*open*/) {
   if (Select) {
-    throw std::runtime_error(
-        "Error in TEasySQLInsert.Execute - INSERT with SELECT cannot be run yet.");
+    ExecuteSelect(query);
+    return;
   }
   TEasyTable table;
   SetUpTable(table, query, TableName, Password, InMemory);
@@ -180,6 +181,55 @@ void TEasySQLInsert::Execute(TSQLQueryContext& query, bool /*open*/) {
   }
   table.Post();
   table.Close();
+}
+
+void TEasySQLInsert::ExecuteSelect(TSQLQueryContext& query) {
+  // The rows are read completely before the first insert, so that a statement reading the
+  // table it fills sees it as it was.
+  Select->Execute(query, true);
+  TEasyAO& root = *Select->ResultOperator();
+  const std::vector<int> columns = root.ResultColumns();
+  std::vector<std::vector<TETblValue>> rows;
+  for (root.First(); !root.Eof(); root.Next()) {
+    std::vector<TETblValue>& row = rows.emplace_back(columns.size());
+    for (size_t i = 0; i < columns.size(); ++i) {
+      root.ColumnValue(columns[i], true, row[i]);
+      row[i] = TETblValue(row[i]);  // own the bytes
+    }
+  }
+  TEasyTable table;
+  SetUpTable(table, query, TableName, Password, InMemory);
+  TEasyTable checker;
+  SetUpTable(checker, query, TableName, Password, InMemory);
+  table.Open();
+  std::vector<TField*> fields;
+  for (size_t i = 0; i < columns.size(); ++i) {
+    if (!Columns.empty()) {
+      if (i >= Columns.size()) break;
+      fields.push_back(&table.FieldByName(Columns[i]));
+    } else {
+      if (static_cast<int>(i) >= table.FieldCount()) {
+        throw std::runtime_error("Error in TEasySQLInsert.Execute - more values than fields.");
+      }
+      fields.push_back(&table.Fields(static_cast<int>(i)));
+    }
+  }
+  int count = 0;
+  for (const std::vector<TETblValue>& row : rows) {
+    std::vector<TFieldAssignment> assignments;
+    for (size_t i = 0; i < fields.size(); ++i) {
+      assignments.push_back(Prepare(*fields[i], row[i], query));
+    }
+    table.Insert();
+    for (const TFieldAssignment& a : assignments) {
+      CheckAutoInc(table, checker, a, 2158, nullptr);
+      Assign(a);
+    }
+    table.Post();
+    ++count;
+  }
+  table.Close();
+  query.RowsAffected = count;
 }
 
 // --- UPDATE ---------------------------------------------------------------------------------

@@ -35,6 +35,9 @@ class TEasySQLInsert : public TEasySQLCommand {
 
  private:
   void Parse();
+  // INSERT ... SELECT: the query's rows, column by column into the listed fields (or the
+  // table's fields in order).
+  void ExecuteSelect(TSQLQueryContext& query);
 };
 
 class TEasySQLUpdate : public TEasySQLCommand {

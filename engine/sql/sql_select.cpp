@@ -1,5 +1,7 @@
 #include "engine/sql/sql_select.h"
 
+#include "engine/sql/sql_select_run.h"
+
 #include <stdexcept>
 #include <utility>
 
@@ -52,29 +54,6 @@ std::string TokenSQL(const TToken& t) {
   }
 }
 
-// A sub-query of an expression: parsed with the statement, run by the operators.
-class TEasySQLSubQuery : public TETblSubQuery {
- public:
-  TEasySQLSubQuery(std::unique_ptr<TEasySQLUnion> query, std::string text)
-      : query_(std::move(query)), text_(std::move(text)) {}
-
-  void Bind(const TETblFieldSource& /*outer*/) override {}
-  bool RefersOnlyTo(const TETblFieldSource& /*source*/) const override { return true; }
-  int ColumnCount() const override {
-    const TEasySQLSelect* s = query_->SingleSelect();
-    if (s == nullptr || s->SelectAll) return 1;
-    return static_cast<int>(s->SelectList.size());
-  }
-  int Run(std::vector<TETblValue>& /*values*/, int /*max_rows*/) override {
-    throw std::runtime_error("Error in TEasySQLSubQuery.Run - sub-queries cannot be run yet.");
-  }
-  std::string Text() const override { return text_; }
-
- private:
-  std::unique_ptr<TEasySQLUnion> query_;
-  std::string text_;
-};
-
 }  // namespace
 
 // --- TEasySQLSelect -------------------------------------------------------------------------
@@ -107,10 +86,6 @@ TEasySQLSelect::TEasySQLSelect(TEasyLexer& lexer, const std::vector<std::string>
 
 TEasySQLSelect::~TEasySQLSelect() = default;
 
-void TEasySQLSelect::Execute(TSQLQueryContext& /*query*/, bool /*open*/) {
-  throw std::runtime_error("Error in TEasySQLSelect.Execute - query statements cannot be run yet.");
-}
-
 std::unique_ptr<TETblExpression> TEasySQLSelect::ParseCondition() {
   return std::make_unique<TETblExpression>(TETblExpression::ParseCondition(Lexer(), this));
 }
@@ -124,7 +99,7 @@ std::unique_ptr<TETblSubQuery> TEasySQLSelect::ParseSubQuery(TEasyLexer& lexer) 
     if (!text.empty()) text.push_back(' ');
     text += TokenSQL(lexer.TokenAt(i));
   }
-  return std::make_unique<TEasySQLSubQuery>(std::move(query), std::move(text));
+  return MakeSQLSubQuery(std::move(query), std::move(text));
 }
 
 void TEasySQLSelect::ParseSelect() {
@@ -428,10 +403,6 @@ TEasySQLUnion::~TEasySQLUnion() = default;
 
 TEasySQLSelect* TEasySQLUnion::SingleSelect() const {
   return Root && Root->Operation == qoSelect ? Root->Select.get() : nullptr;
-}
-
-void TEasySQLUnion::Execute(TSQLQueryContext& /*query*/, bool /*open*/) {
-  throw std::runtime_error("Error in TEasySQLUnion.Execute - query statements cannot be run yet.");
 }
 
 std::unique_ptr<TETblQueryExprNode> TEasySQLUnion::QueryExpression() {

@@ -24,24 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/sql/easy_ao.h"
 #include "engine/sql/expression.h"
 #include "engine/sql/sql_command.h"
 
 namespace hv {
 
 class TEasyAO;
+class TEasyAOEasyTableRows;
 
-// One entry of a select list (also of GROUP BY and of join key lists).
-struct TETblSelectListItem {
-  std::string TableName;   // table name or alias; empty when unqualified
-  bool AllFields = false;  // t.*
-  std::string FieldName;
-  bool IsExpression = false;
-  std::unique_ptr<TETblExpression> Expression;  // kept for expressions only
-  std::string Alias;
-};
-
-using TETblFields = std::vector<TETblSelectListItem>;
+// TETblSelectListItem and TETblFields (select lists, GROUP BY and join key lists) come
+// from easy_ao.h.
 
 enum TETblReferenceKind : uint8_t { rkTable = 0, rkJoin = 1 };
 enum TETblJoinType : uint8_t { jtCross = 0, jtInner = 1, jtLeft = 3, jtRight = 4, jtFull = 5 };
@@ -68,14 +61,40 @@ struct TETblSortSpecification {
 };
 
 // Runs and holds the operator tree of a query.
+//
+// Running a query statement builds the tree (sql_select_run.cpp), opens its root and keeps
+// both until the command is freed. The result is a TEasyTable that a query dataset opens
+// its own cursor on:
+//   - one table (the path of every statement the program sends): the table itself, no row
+//     copied. The statement's WHERE is the table's record condition (tested on the stored
+//     values of each record; a non-Boolean result raises 54), the ORDER BY index its
+//     IndexName (an existing index with exactly the sort fields, else a temporary one),
+//     DISTINCT its distinct field list and TOP its skip count and limit;
+//   - anything else: a temporary in-memory table holding the rows, with its order index,
+//     distinct list and (unless the rows were cut while copying) the TOP range.
 class TEasySQLCursorCommand : public TEasySQLCommand {
  public:
-  using TEasySQLCommand::TEasySQLCommand;
+  explicit TEasySQLCursorCommand(TEasyLexer& lexer);
+  ~TEasySQLCursorCommand() override;
 
   bool IsQuery() const override { return true; }
+  TEasyTable* ResultDataset() const override;
+  // The root operator once the statement ran (nullptr before).
+  TEasyAO* ResultOperator() const { return root_.get(); }
+  // Whether the result is one table seen through the statement (editable by a query with
+  // RequestLive).
+  bool ResultIsSingleTable() const;
 
   std::string IntoTableName;
   std::string IntoDatabaseName;
+
+ protected:
+  // Opens `root` as the root of the query and makes its result table ready for a cursor.
+  void OpenResult(std::unique_ptr<TEasyAO> root, TSQLQueryContext& query);
+
+ private:
+  std::unique_ptr<TEasyAO> root_;
+  TEasyAOEasyTableRows* result_rows_ = nullptr;
 };
 
 class TEasySQLSelect : public TEasySQLCursorCommand, private TETblSubQueryParser {
@@ -97,6 +116,10 @@ class TEasySQLSelect : public TEasySQLCursorCommand, private TETblSubQueryParser
   ~TEasySQLSelect() override;
 
   void Execute(TSQLQueryContext& query, bool open) override;
+  // Builds the statement's operator tree, not yet opened: the tables open, the conditions
+  // placed, the select list, order and range applied. Runs once (the select list's
+  // expressions move into the operators).
+  std::unique_ptr<TEasyAO> BuildOperator(TSQLQueryContext& query);
 
   bool Distinct = false;
   int64_t TopCount = -1;  // -1: not given
@@ -157,6 +180,7 @@ class TEasySQLUnion : public TEasySQLCursorCommand {
   std::unique_ptr<TETblQueryExprNode> QueryTerm();
   std::unique_ptr<TETblQueryExprNode> QueryPrimary();
   void SetOptions(TETblQueryExprNode& node);
+  std::unique_ptr<TEasyAO> BuildNode(TETblQueryExprNode& node, TSQLQueryContext& query);
 
   int nesting_ = 0;
 };

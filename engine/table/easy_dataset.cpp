@@ -8,6 +8,7 @@
 #include "engine/container/plain_file_system.h"
 #include "engine/table/easy_database.h"
 #include "engine/table/index_key.h"
+#include "engine/table/table_exception.h"
 
 namespace hv {
 
@@ -146,6 +147,70 @@ void TEasyDataset::SetRecordCondition(std::function<bool(int32_t phys)> conditio
   list_stale_ = true;
 }
 
+void TEasyDataset::SetDistinctFields(std::string fields) {
+  distinct_fields_ = std::move(fields);
+  list_stale_ = true;
+}
+
+int32_t TEasyDataset::DistinctIndex() {
+  const auto fail = [&]() -> int32_t { throw ETblException(32, {table_name_, distinct_fields_}); };
+  std::vector<int32_t> stored;
+  for (const std::string& name : SplitFieldNames(distinct_fields_)) {
+    const int index = FieldDefs().IndexOf(name);
+    if (index < 0 || !IsIndexableType(FieldDefs()[index].Type)) return fail();
+    const int32_t f = StoredFieldNo(index);
+    if (f == -2) return fail();
+    stored.push_back(f);
+  }
+  if (stored.empty()) return fail();
+  TIndexList& list = manager_->Indexes();
+  const TTableHeaders& headers = manager_->Headers();
+  auto fits = [&](int32_t i) {
+    const IndexHeaderType& h = list.Header(i);
+    if (h.KeyFieldCount < static_cast<int32_t>(stored.size())) return false;
+    for (size_t k = 0; k < stored.size(); ++k) {
+      if (h.KeyFields[k] != stored[k]) return false;
+      const bool text =
+          stored[k] >= 0 && IsStringType(headers.fields[static_cast<size_t>(stored[k])].FieldType);
+      if (text && h.IgnoresCase(static_cast<int32_t>(k))) return false;
+    }
+    return true;
+  };
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (fits(i)) return i;
+  }
+  try {
+    list.CreateTemporaryIndex(distinct_fields_, "", "");
+  } catch (const std::exception&) {
+    return fail();
+  }
+  ReloadIndexDefs();
+  for (int32_t i = 0; i < list.Count(); ++i) {
+    if (fits(i)) return i;
+  }
+  return fail();
+}
+
+std::vector<int32_t> TEasyDataset::DistinctGroups(int32_t& group_count) {
+  const int32_t index_no = DistinctIndex();
+  TIndexList& list = manager_->Indexes();
+  list.BuildIndex(index_no);
+  const IndexHeaderType& h = list.Header(index_no);
+  const TaaIntArray& arr = list.Array(index_no);
+  const auto fields = static_cast<int32_t>(SplitFieldNames(distinct_fields_).size());
+  std::vector<int32_t> group_of(static_cast<size_t>(manager_->RecordCount()), 0);
+  TIndexKey previous, current;
+  int32_t group = -1;
+  for (size_t i = 0; i < arr.size(); ++i) {
+    manager_->ReadIndexKey(arr[i], h.KeyFields, current);
+    if (i == 0 || CompareIndexKeys(h, previous, current, fields) != 0) ++group;
+    group_of[static_cast<size_t>(arr[i])] = group;
+    std::swap(previous, current);
+  }
+  group_count = group + 1;
+  return group_of;
+}
+
 void TEasyDataset::RaiseClosed(std::string_view operation) const {
   throw std::runtime_error("Error in TEasyDataSet." + std::string(operation) +
                            " - no table was opened.");
@@ -281,6 +346,10 @@ void TEasyDataset::InternalOpen() {
     current_index_name_ = m->Indexes().Header(index_no_).IndexName;
     range_active_ = false;
     list_stale_ = true;
+    // A Filter that does not parse, or names an unknown field, fails the open.
+    if (Filtered() && !IsBlankFilter(Filter())) {
+      PrepareFilter(filter_parser_, filter_text_, filter_bound_options_, Filter(), FilterOptions());
+    }
     RebuildList();
   } catch (...) {
     manager_ = nullptr;
@@ -666,6 +735,11 @@ void TEasyDataset::RebuildList() {
     }
   }
   const std::vector<uint8_t> match = FindMatchSet();
+  int32_t group_count = 0;
+  std::vector<int32_t> group_of;
+  if (!distinct_fields_.empty()) group_of = DistinctGroups(group_count);
+  std::vector<uint8_t> group_seen(static_cast<size_t>(group_count), 0);
+  list.BuildIndex(index_no_);
   const TaaIntArray& arr = list.Array(index_no_);
   visible_.clear();
   int32_t skipped = 0;
@@ -673,6 +747,11 @@ void TEasyDataset::RebuildList() {
     const int32_t phys = arr[static_cast<size_t>(i)];
     if (!match.empty() && match[static_cast<size_t>(phys)] == 0) continue;
     if (record_condition_ && !record_condition_(phys)) continue;
+    if (!group_of.empty()) {
+      uint8_t& seen = group_seen[static_cast<size_t>(group_of[static_cast<size_t>(phys)])];
+      if (seen != 0) continue;
+      seen = 1;
+    }
     if (skipped < skip_) {
       ++skipped;
       continue;
@@ -915,7 +994,7 @@ void TEasyDataset::WriteBlobs(const TRecordBuffer& buf, int32_t phys, bool inser
 
 bool TEasyDataset::PassesConditions(int32_t /*phys*/) {
   return !MasterLinkActive() && !range_active_ && skip_ == 0 && limit_ < 0 && !record_condition_ &&
-         !(Filtered() && !IsBlankFilter(Filter()));
+         distinct_fields_.empty() && !(Filtered() && !IsBlankFilter(Filter()));
 }
 
 int TEasyDataset::InternalPost(TRecordBuffer& buf, bool inserting) {

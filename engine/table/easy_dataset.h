@@ -223,6 +223,14 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   // none). The query dataset takes over a single-table statement's WHERE through it.
   void SetRecordCondition(std::function<bool(int32_t phys)> condition);
   const std::function<bool(int32_t phys)>& RecordCondition() const { return record_condition_; }
+  // Query extras: one visible record per distinct combination of these fields (";"-separated;
+  // empty: every record), the first in the current order, tested after the conditions and
+  // before skip and limit. The combinations are found through an index whose leading key
+  // fields are exactly these (text fields case-sensitive), else a temporary index created
+  // on them; when none can be had the list build raises ETblException 32 ("Distinct index
+  // not created. FTableName = '<table>', FDistinctFields = '<fields>'.").
+  void SetDistinctFields(std::string fields);
+  const std::string& DistinctFields() const { return distinct_fields_; }
   // Dataset field index of a stored field number (-1 = record ID), -1 when not shown.
   int FieldIndexOfStored(int32_t field_no) const;
   // Stored field number of a dataset field (-1 = record ID); -2 for calculated fields.
@@ -295,6 +303,11 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   bool MakeKey(int32_t index_no, const std::vector<TETblValue>& values, TIndexKey& key) const;
   bool RangeKey(int which, TIndexKey& key, int32_t& fields) const;
   bool PassesConditions(int32_t phys);
+  // Per PhysRecNo the number of its distinct combination (distinct list set), and the count
+  // of combinations.
+  std::vector<int32_t> DistinctGroups(int32_t& group_count);
+  // The index giving the distinct combinations (created when missing; raises 32).
+  int32_t DistinctIndex();
   // Unique and primary indexes: raises the key violation; a clash on the record-ID index
   // of a new record (own_phys -1) gives it LastAutoInc + 1 in `writable` and `new_id`.
   void CheckUnique(std::span<const uint8_t> record, int32_t own_id, int32_t own_phys,
@@ -348,6 +361,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   int32_t skip_ = 0;
   int32_t limit_ = -1;
   std::function<bool(int32_t phys)> record_condition_;
+  std::string distinct_fields_;
   TSearchParser filter_parser_;
   std::string filter_text_;
   uint32_t filter_bound_options_ = 0;

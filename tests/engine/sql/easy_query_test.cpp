@@ -297,13 +297,8 @@ TEST_F(EasyQueryTest, ProgramStatementsOverTheTable) {
   TEasyQuery q;
   q.SetDatabaseStore(db_.get());
   q.SetSQLText("Select * from cheat order by titel");
-  try {
-    q.Open();
-  } catch (const std::exception& e) {
-    if (std::string(e.what()).find("cannot be run yet") != std::string::npos)
-      GTEST_SKIP() << "SELECT is not run by the SQL engine yet: " << e.what();
-    throw;
-  }
+  q.Open();
+  EXPECT_EQ(q.TEasyDataset::IndexName(), "@Titel");
   EXPECT_EQ(Titles(q), (std::vector<std::string>{"Asterix", "Mario", "Zelda"}));
   EXPECT_EQ(q.TableNameValue(), "cheat");  // the table itself, no copy
   TEasyTable& other = Table("cheat");

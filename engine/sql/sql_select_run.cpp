@@ -1,0 +1,444 @@
+// Running query statements: the operator tree of a SELECT and of a set operation, and the
+// result table a query dataset opens its cursor on.
+//
+// Building a SELECT:
+//   1. FROM: a single table reference is a table operator. Joins are built from their
+//      references: USING columns and the column = column parts of ON (and, for inner joins,
+//      of WHERE) that link the two sides are the key pairs; the rest of ON goes to WHERE for
+//      an inner join and is the join's own condition for an outer join. Further references
+//      of the FROM list are joined left-deep, by the WHERE parts that link them (inner), else
+//      crosswise. Two references under one name (alias, else table name) raise 1093.
+//   2. Grouping (GROUP BY, or an aggregate in the select list) puts a group operator on top
+//      with HAVING as its condition. Without grouping, a single table whose select list is
+//      not all of its columns (expressions, a subset, renamed columns) gets a computed-columns
+//      operator on top, so the result is a table of its own.
+//   3. WHERE is split at its top-level ANDs; every operator, inputs before the operator and
+//      not below an outer join, takes the parts naming only its columns. Then the select list
+//      and DISTINCT are applied to the root, the parts still left are placed the same way
+//      (they may name select-list aliases now), and a part nobody takes raises 1069 (1052 for
+//      an unknown column).
+//   4. ORDER BY columns are found among the root's columns (1051) and become its order; TOP
+//      its range.
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/container/locale_text.h"
+#include "engine/sql/easy_ao.h"
+#include "engine/sql/easy_ao_easy_table.h"
+#include "engine/sql/easy_ao_group.h"
+#include "engine/sql/easy_ao_join.h"
+#include "engine/sql/easy_ao_set.h"
+#include "engine/sql/easy_ao_table.h"
+#include "engine/sql/sql_select.h"
+#include "engine/sql/sql_select_run.h"
+#include "engine/table/easy_session.h"
+#include "engine/table/easy_table.h"
+#include "engine/table/table_exception.h"
+
+namespace hv {
+namespace {
+
+thread_local const TSQLQueryContext* running_context = nullptr;
+
+// The query a statement runs for, while it is built and opened (sub-queries take it over
+// when their expression is bound).
+class TSQLRunningContext {
+ public:
+  explicit TSQLRunningContext(const TSQLQueryContext& query) : saved_(running_context) {
+    running_context = &query;
+  }
+  ~TSQLRunningContext() { running_context = saved_; }
+  TSQLRunningContext(const TSQLRunningContext&) = delete;
+  TSQLRunningContext& operator=(const TSQLRunningContext&) = delete;
+
+ private:
+  const TSQLQueryContext* saved_;
+};
+
+// The database a statement's temporary result tables are created in.
+TDatabaseStore& ResultStore(const TSQLQueryContext& query) {
+  if (query.Store != nullptr) return *query.Store;
+  TEasySession& session = TEasySession::Resolve(query.SessionName);
+  TEasySessionLock lock(session);
+  return session.OpenDatabase(query.DatabaseName, query.DatabaseFileName).Store();
+}
+
+bool IsOuterJoin(const TEasyAO& op) {
+  const auto* join = dynamic_cast<const TEasyAOJoin*>(&op);
+  return join != nullptr && (join->JoinType() == kJoinLeft || join->JoinType() == kJoinRight ||
+                             join->JoinType() == kJoinFull);
+}
+
+// The name (alias, else table name) of the first table below `op` with a column `name`;
+// empty when none has one.
+std::string OwnerOf(const TEasyAO& op, std::string_view name) {
+  if (const auto* table = dynamic_cast<const TEasyAOTable*>(&op)) {
+    for (const TETblFieldLink& column : table->Columns()) {
+      if (AnsiSameText(column.Name, name)) {
+        return table->Alias().empty() ? table->TableName() : table->Alias();
+      }
+    }
+    return {};
+  }
+  for (const TEasyAO* input : {op.LeftInput(), op.RightInput()}) {
+    if (input == nullptr) continue;
+    std::string owner = OwnerOf(*input, name);
+    if (!owner.empty()) return owner;
+  }
+  return {};
+}
+
+// A key column item for a field reference, qualified by its table when written without one.
+TETblSelectListItem KeyItem(const TETblExprNodeField& field, const TEasyAO& side) {
+  std::string table = field.TableName();
+  if (table.empty()) table = OwnerOf(side, field.FieldName());
+  return ColumnItem(std::move(table), field.FieldName());
+}
+
+// When `node` is column = column linking `left` and `right`, appends the key pair.
+bool TakeKeyPair(const TETblExprNode& node, const TEasyAO& left, const TEasyAO& right,
+                 TETblFields& left_keys, TETblFields& right_keys) {
+  int left_index = -1;
+  int right_index = -1;
+  if (!TETblExpression::MatchJoinKeyPair(node, left, right, left_index, right_index)) return false;
+  const auto& a = static_cast<const TETblExprNodeField&>(*node.Children[0]);
+  const auto& b = static_cast<const TETblExprNodeField&>(*node.Children[1]);
+  int count = 0;
+  left.FindField(a.TableName(), a.FieldName(), count);
+  const bool a_left = count == 1;
+  left_keys.push_back(KeyItem(a_left ? a : b, left));
+  right_keys.push_back(KeyItem(a_left ? b : a, right));
+  return true;
+}
+
+// Moves the parts of `conjuncts` that link `left` and `right` into the key lists.
+void TakeKeyPairs(std::vector<TETblExprNodePtr>& conjuncts, const TEasyAO& left,
+                  const TEasyAO& right, TETblFields& left_keys, TETblFields& right_keys) {
+  for (TETblExprNodePtr& c : conjuncts) {
+    if (c && TakeKeyPair(*c, left, right, left_keys, right_keys)) c.reset();
+  }
+  std::erase(conjuncts, nullptr);
+}
+
+std::unique_ptr<TETblExpression> Wrap(std::vector<TETblExprNodePtr> conjuncts) {
+  TETblExprNodePtr joined = TETblExpression::JoinConjuncts(std::move(conjuncts));
+  if (!joined) return nullptr;
+  return std::make_unique<TETblExpression>(std::move(joined));
+}
+
+// The operators of a tree that take WHERE parts: inputs before the operator, nothing below
+// an outer join.
+void PlacementOrder(TEasyAO& op, std::vector<TEasyAO*>& out) {
+  if (!IsOuterJoin(op)) {
+    if (op.LeftInput() != nullptr) PlacementOrder(*op.LeftInput(), out);
+    if (op.RightInput() != nullptr) PlacementOrder(*op.RightInput(), out);
+  }
+  out.push_back(&op);
+}
+
+// Gives every operator the parts of `conjuncts` that name only its columns.
+void PlaceConditions(TEasyAO& root, std::vector<TETblExprNodePtr>& conjuncts) {
+  if (conjuncts.empty()) return;
+  std::vector<TEasyAO*> order;
+  PlacementOrder(root, order);
+  for (TEasyAO* op : order) {
+    std::vector<TETblExprNodePtr> taken;
+    for (TETblExprNodePtr& c : conjuncts) {
+      if (c && c->RefersOnlyTo(*op)) taken.push_back(std::move(c));
+    }
+    std::erase(conjuncts, nullptr);
+    if (!taken.empty()) op->AddCondition(Wrap(std::move(taken)));
+  }
+}
+
+// Collects the names (alias, else table name) of every table reference.
+void CollectNames(const TETblTableReference& ref, std::vector<std::string>& names) {
+  if (ref.Kind == rkJoin) {
+    if (ref.Left) CollectNames(*ref.Left, names);
+    if (ref.Right) CollectNames(*ref.Right, names);
+    return;
+  }
+  const std::string& name = ref.Alias.empty() ? ref.TableName : ref.Alias;
+  for (const std::string& seen : names) {
+    if (AnsiSameText(seen, name)) throw ETblException(1093, {name});
+  }
+  names.push_back(name);
+}
+
+class TSelectBuilder {
+ public:
+  TSelectBuilder(TSQLQueryContext& query, std::vector<TETblExprNodePtr>& where)
+      : query_(query), where_(where) {}
+
+  std::unique_ptr<TEasyAO> Reference(TETblTableReference& ref) {
+    if (ref.Kind == rkTable) return Table(ref);
+    auto left = Reference(*ref.Left);
+    auto right = Reference(*ref.Right);
+    const int type = ref.JoinType;
+    if (type == jtCross) {
+      return std::make_unique<TEasyAOJoin>(std::move(left), TETblFields{}, TETblFields{}, false,
+                                           kJoinCross, std::move(right));
+    }
+    if (ref.Natural) {
+      return std::make_unique<TEasyAOJoin>(std::move(left), TETblFields{}, TETblFields{}, true,
+                                           type, std::move(right));
+    }
+    TETblFields left_keys;
+    TETblFields right_keys;
+    std::vector<TETblExprNodePtr> rest;
+    if (!ref.UsingColumns.empty()) {
+      for (const std::string& c : ref.UsingColumns) {
+        left_keys.push_back(ColumnItem(OwnerOf(*left, c), c));
+        right_keys.push_back(ColumnItem(OwnerOf(*right, c), c));
+      }
+    } else if (ref.OnCondition && !ref.OnCondition->Empty()) {
+      rest = ref.OnCondition->TakeConjuncts();
+      TakeKeyPairs(rest, *left, *right, left_keys, right_keys);
+    }
+    const bool inner = type == jtInner;
+    if (inner) TakeKeyPairs(where_, *left, *right, left_keys, right_keys);
+    std::unique_ptr<TEasyAO> join;
+    if (inner && left_keys.empty()) {
+      // An inner join without an equality of columns pairs every row; ON filters them.
+      join = std::make_unique<TEasyAOJoin>(std::move(left), TETblFields{}, TETblFields{}, false,
+                                           kJoinCross, std::move(right));
+    } else {
+      join = std::make_unique<TEasyAOJoin>(std::move(left), std::move(left_keys),
+                                           std::move(right_keys), false, type, std::move(right));
+    }
+    if (inner) {
+      for (TETblExprNodePtr& c : rest) where_.push_back(std::move(c));
+    } else {
+      join->AddCondition(Wrap(std::move(rest)));
+    }
+    return join;
+  }
+
+  std::unique_ptr<TEasyAO> FromList(std::vector<std::unique_ptr<TETblTableReference>>& from) {
+    std::unique_ptr<TEasyAO> tree = Reference(*from.at(0));
+    for (size_t i = 1; i < from.size(); ++i) {
+      auto right = Reference(*from[i]);
+      TETblFields left_keys;
+      TETblFields right_keys;
+      TakeKeyPairs(where_, *tree, *right, left_keys, right_keys);
+      const int type = left_keys.empty() ? kJoinCross : kJoinInner;
+      tree = std::make_unique<TEasyAOJoin>(std::move(tree), std::move(left_keys),
+                                           std::move(right_keys), false, type, std::move(right));
+    }
+    return tree;
+  }
+
+ private:
+  std::unique_ptr<TEasyAO> Table(const TETblTableReference& ref) {
+    TEasyAOTableOpenParams p;
+    p.TableName = ref.TableName;
+    p.Password = ref.Password;
+    p.InMemory = ref.InMemory || query_.InMemory;
+    p.SessionName = query_.SessionName;
+    p.DatabaseName = ref.DatabaseName.empty() ? query_.DatabaseName : ref.DatabaseName;
+    p.DatabaseFileName = query_.DatabaseFileName;
+    if (ref.DatabaseName.empty()) p.Store = query_.Store;
+    return std::make_unique<TEasyAOTable>(OpenEasyAOTable(p), ref.TableName, ref.Alias);
+  }
+
+  TSQLQueryContext& query_;
+  std::vector<TETblExprNodePtr>& where_;
+};
+
+// A sub-query of an expression. Runs its statement once and keeps the first column of its
+// rows (sub-queries that read the outer row are not supported: the statement sees its own
+// tables only).
+class TEasySQLSubQuery : public TETblSubQuery {
+ public:
+  TEasySQLSubQuery(std::unique_ptr<TEasySQLUnion> query, std::string text)
+      : query_(std::move(query)), text_(std::move(text)) {
+    const TEasySQLSelect* s = query_->SingleSelect();
+    column_count_ = s == nullptr || s->SelectAll ? 1 : static_cast<int>(s->SelectList.size());
+  }
+
+  void Bind(const TETblFieldSource& /*outer*/) override {
+    if (running_context != nullptr) {
+      context_ = *running_context;
+      context_.RowsAffected = -1;
+      have_context_ = true;
+    }
+  }
+  bool RefersOnlyTo(const TETblFieldSource& /*source*/) const override { return true; }
+  int ColumnCount() const override { return column_count_; }
+  int Run(std::vector<TETblValue>& values, int max_rows) override {
+    if (!ran_) {
+      if (!have_context_) {
+        throw std::runtime_error("Error in TEasySQLSubQuery.Run - the sub-query is not bound.");
+      }
+      query_->Execute(context_, true);
+      TEasyAO& root = *query_->ResultOperator();
+      const std::vector<int> columns = root.ResultColumns();
+      if (!columns.empty()) {
+        TETblValue value;
+        for (root.First(); !root.Eof(); root.Next()) {
+          root.ColumnValue(columns[0], true, value);
+          rows_.emplace_back(value);
+        }
+      }
+      ran_ = true;
+    }
+    const size_t n =
+        max_rows > 0 ? std::min(rows_.size(), static_cast<size_t>(max_rows)) : rows_.size();
+    values.assign(rows_.begin(), rows_.begin() + static_cast<ptrdiff_t>(n));
+    return static_cast<int>(n);
+  }
+  std::string Text() const override { return text_; }
+
+ private:
+  std::unique_ptr<TEasySQLUnion> query_;
+  std::string text_;
+  int column_count_ = 1;  // counted when parsed (running moves the select list away)
+  TSQLQueryContext context_;
+  bool have_context_ = false;
+  bool ran_ = false;
+  std::vector<TETblValue> rows_;
+};
+
+}  // namespace
+
+std::unique_ptr<TETblSubQuery> MakeSQLSubQuery(std::unique_ptr<TEasySQLUnion> query,
+                                               std::string text) {
+  return std::make_unique<TEasySQLSubQuery>(std::move(query), std::move(text));
+}
+
+// --- TEasySQLCursorCommand ------------------------------------------------------------------
+
+TEasySQLCursorCommand::TEasySQLCursorCommand(TEasyLexer& lexer) : TEasySQLCommand(lexer) {}
+TEasySQLCursorCommand::~TEasySQLCursorCommand() = default;
+
+TEasyTable* TEasySQLCursorCommand::ResultDataset() const {
+  return result_rows_ != nullptr ? &result_rows_->Table() : nullptr;
+}
+
+bool TEasySQLCursorCommand::ResultIsSingleTable() const {
+  return root_ != nullptr && root_->SingleTable();
+}
+
+void TEasySQLCursorCommand::OpenResult(std::unique_ptr<TEasyAO> root, TSQLQueryContext& query) {
+  const TSQLRunningContext running(query);
+  root_ = std::move(root);
+  result_rows_ = nullptr;
+  root_->Open(true);
+  if (root_->SingleTable()) {
+    // The table itself is the result: the condition is tested on each stored record.
+    auto& table = static_cast<TEasyAOTable&>(*root_);
+    auto* rows = dynamic_cast<TEasyAOEasyTableRows*>(&table.Table());
+    if (rows == nullptr)
+      throw std::logic_error("Error in TEasySQL - the table is no table dataset.");
+    std::function<bool()> test;
+    if (TETblExpression* condition = root_->Condition()) {
+      condition->CheckBoolean(54);
+      test = [condition] { return condition->IsTrue(54); };
+    }
+    rows->ShapeTable(std::move(test));
+    result_rows_ = rows;
+  } else {
+    auto* rows = dynamic_cast<TEasyAOEasyTableRows*>(root_->ResultTable());
+    if (rows == nullptr) throw std::logic_error("Error in TEasySQL - no result table.");
+    rows->ShapeTable({});
+    result_rows_ = rows;
+  }
+}
+
+// --- TEasySQLSelect -------------------------------------------------------------------------
+
+void TEasySQLSelect::Execute(TSQLQueryContext& query, bool /*open*/) {
+  OpenResult(BuildOperator(query), query);
+}
+
+std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) {
+  const TSQLRunningContext running(query);
+  std::vector<std::string> names;
+  for (const auto& ref : FromList) CollectNames(*ref, names);
+
+  std::vector<TETblExprNodePtr> where;
+  if (Where && !Where->Empty()) where = Where->TakeConjuncts();
+  TSelectBuilder builder(query, where);
+  std::unique_ptr<TEasyAO> root = builder.FromList(FromList);
+
+  bool aggregates = false;
+  bool only_all_columns = true;
+  if (!SelectAll) {
+    for (const TETblSelectListItem& item : SelectList) {
+      if (item.IsExpression && item.Expression && item.Expression->HasAggregates()) {
+        aggregates = true;
+      }
+      if (!item.AllFields) only_all_columns = false;
+    }
+  }
+  const bool grouping = !GroupBy.empty() || aggregates;
+  if (!grouping && root->SingleTable() && !SelectAll && !only_all_columns) {
+    root = std::make_unique<TEasyAOTableExpr>(std::move(root));
+  }
+  // First placement of WHERE.
+  PlaceConditions(*root, where);
+  if (grouping) {
+    root = std::make_unique<TEasyAOGroupBy>(std::move(root), std::move(GroupBy));
+    if (Having && !Having->Empty()) root->AddCondition(std::move(Having));
+  }
+  root->SetResultFactory(InMemoryEasyTableResults(ResultStore(query)));
+  TETblFields items;
+  if (!SelectAll) items = std::move(SelectList);
+  root->ApplySelectList(std::move(items), Distinct);
+  // Second placement: what is left may name select-list aliases.
+  PlaceConditions(*root, where);
+  if (!where.empty()) {
+    const TETblExpression rest(std::move(where.front()));
+    throw ETblException(1069, {rest.Text(root.get())});
+  }
+  if (!OrderBy.empty()) {
+    std::string sort;
+    std::string desc;
+    for (const TETblSortSpecification& s : OrderBy) {
+      std::vector<int> found;
+      root->FindColumns(s.FieldName, s.TableName, found, true);
+      if (found.empty()) {
+        throw ETblException(1051,
+                            {s.TableName.empty() ? s.FieldName : s.TableName + "." + s.FieldName});
+      }
+      const std::string name = root->ColumnName(found[0], false);
+      sort += (sort.empty() ? "" : ";") + name;
+      if (s.Descending) desc += (desc.empty() ? "" : ";") + name;
+    }
+    root->SetOrder(sort, desc, "");
+  }
+  if (TopCount >= 0 || TopStart >= 0) {
+    root->SetRange(static_cast<int>(TopStart), static_cast<int>(TopCount));
+  }
+  return root;
+}
+
+// --- TEasySQLUnion --------------------------------------------------------------------------
+
+void TEasySQLUnion::Execute(TSQLQueryContext& query, bool /*open*/) {
+  const TSQLRunningContext running(query);
+  OpenResult(BuildNode(*Root, query), query);
+}
+
+std::unique_ptr<TEasyAO> TEasySQLUnion::BuildNode(TETblQueryExprNode& node,
+                                                  TSQLQueryContext& query) {
+  if (node.Operation == qoSelect) return node.Select->BuildOperator(query);
+  auto left = BuildNode(*node.Left, query);
+  auto right = BuildNode(*node.Right, query);
+  int operation = kSetUnion;
+  if (node.Operation == qoIntersect) operation = kSetIntersect;
+  if (node.Operation == qoExcept) operation = kSetExcept;
+  TETblFields by;
+  for (const std::string& name : node.CorrespondingBy) by.push_back(ColumnItem("", name));
+  auto set =
+      std::make_unique<TEasyAOUnion>(std::move(left), node.CorrespondingBy.empty() ? nullptr : &by,
+                                     !node.All, node.Corresponding, operation, std::move(right));
+  set->SetResultFactory(InMemoryEasyTableResults(ResultStore(query)));
+  return set;
+}
+
+}  // namespace hv
