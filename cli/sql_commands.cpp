@@ -1,41 +1,115 @@
 // hvdb sql FILE "statement" [--password P]: runs SQL statements over a database.
 //
 // FILE is a container file or a directory of plain table files; --password P opens a
-// password-protected container. Every statement of the text runs in order; the command
-// prints the count of affected rows when a statement set it, else "OK". A query statement
-// that cannot be run, or any engine error, prints the engine's message and exits with 1.
+// password-protected container. The statements of the text run in order. When the last one
+// is a query, its result is printed as a table read through a query dataset: a header line
+// of the field names, one line per row, the columns separated by a tab, each value as text
+// (NULL as the four letters NULL; BLOB values as "<BLOB n bytes>"; a backslash, tab, line
+// feed and carriage return inside a value as \\, \t, \n and \r), then "<n> row(s)".
+// Otherwise it prints "<n> row(s) affected" when a statement counted rows (UPDATE, DELETE)
+// and "OK" when none did. Any engine error prints the engine's message and exits with 1.
 #include <cstdio>
-#include <memory>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "cli/command.h"
 #include "cli/database_file.h"
-#include "engine/container/page_file.h"
-#include "engine/container/pfs_manager.h"
-#include "engine/container/plain_file_system.h"
+#include "engine/sql/easy_query.h"
 #include "engine/sql/sql_script_processor.h"
-#include "engine/table/data_manager.h"
+#include "engine/table/field.h"
 
 namespace {
 
 using namespace hv;
 
+// Whether the last statement of `sql` is a query statement (parsing raises the syntax
+// errors before anything runs).
+bool LastStatementIsQuery(std::string_view sql) {
+  const TSQLScriptProcessor parsed(sql);
+  return parsed.LastCommand().IsQuery();
+}
+
+std::string Escaped(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
+    }
+  }
+  return out;
+}
+
+std::string CellText(const TField& field) {
+  if (field.IsNull()) return "NULL";
+  const TFieldType type = field.DataType();
+  if (type == kFtBlob || type == kFtGraphic || type == kFtBytes)
+    return "<BLOB " + std::to_string(field.AsBytes().size()) + " bytes>";
+  return Escaped(field.AsString());
+}
+
+void PrintQuery(TDatabaseStore& store, const std::string& sql) {
+  TEasyQuery query;
+  query.SetDatabaseStore(&store);
+  query.SetParamCheck(false);
+  query.SetSQLText(sql);
+  query.Open();
+  std::string line;
+  for (int i = 0; i < query.FieldCount(); ++i) {
+    if (i > 0) line += '\t';
+    line += Escaped(query.Fields(i).FieldName());
+  }
+  std::printf("%s\n", line.c_str());
+  long rows = 0;
+  for (query.First(); !query.Eof(); query.Next()) {
+    line.clear();
+    for (int i = 0; i < query.FieldCount(); ++i) {
+      if (i > 0) line += '\t';
+      line += CellText(query.Fields(i));
+    }
+    std::printf("%s\n", line.c_str());
+    ++rows;
+  }
+  query.Close();
+  std::printf("%ld row(s)\n", rows);
+}
+
 const hv::cli::HvdbCommand sql_cmd{
-    "sql", "sql FILE \"statement\" [--password P]  run SQL statements over a database",
+    "sql",
+    "sql FILE \"statement\" [--password P]  run SQL statements over a database; a query\n"
+    "      prints a header of field names, one tab-separated line per row (NULL as NULL)\n"
+    "      and \"<n> row(s)\"; other statements print \"<n> row(s) affected\" or \"OK\"",
     [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or("");
       const std::string& file = a.At(0, "FILE");
       const std::string& sql = a.At(1, "statement");
       try {
         hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kWrite);
-        const int rows = ExecSQL(db.Store(), sql);
-        if (rows >= 0) {
-          std::printf("%d row(s) affected\n", rows);
+        if (LastStatementIsQuery(sql)) {
+          PrintQuery(db.Store(), sql);
         } else {
-          std::printf("OK\n");
+          const int rows = ExecSQL(db.Store(), sql);
+          if (rows >= 0) {
+            std::printf("%d row(s) affected\n", rows);
+          } else {
+            std::printf("OK\n");
+          }
         }
       } catch (const std::exception& e) {
+        std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
       }

@@ -1,0 +1,148 @@
+// hvdb sql over a directory database: statements that change tables and rows print their
+// counts, errors print the engine's message and exit with 1, queries print a result table.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ShellQuoted(const std::string& word) {
+  std::string quoted = "'";
+  for (const char c : word) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HvdbSqlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // hvdb is built into the same folder as this test program.
+    hvdb_ = fs::read_symlink("/proc/self/exe").parent_path() / "hvdb";
+    ASSERT_TRUE(fs::exists(hvdb_)) << "hvdb is not built next to the test: " << hvdb_;
+    dir_ = fs::temp_directory_path() /
+           ("hvdb_sql_test_" + std::to_string(::getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "db");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  RunResult Sql(const std::string& statement) {
+    const fs::path err = dir_ / "stderr.txt";
+    const std::string command = ShellQuoted(hvdb_.string()) + " sql " +
+                                ShellQuoted((dir_ / "db").string()) + " " + ShellQuoted(statement) +
+                                " 2>" + ShellQuoted(err.string());
+    RunResult r;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return r;
+    char buffer[4096];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  fs::path hvdb_;
+  fs::path dir_;
+};
+
+TEST_F(HvdbSqlTest, StatementsPrintTheirCounts) {
+  struct Case {
+    std::string sql;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {"create table cheat (ID autoinc, Titel string(40), rate integer)", "OK\n"},
+      {"insert into cheat (Titel, rate) values ('Doom', 1); "
+       "insert into cheat (Titel, rate) values ('Quake', 1); "
+       "insert into cheat (Titel, rate) values ('Myst', 2)",
+       "OK\n"},
+      {"update cheat set rate = rate + 10 where rate = 1", "2 row(s) affected\n"},
+      {"update cheat set rate = 0 where rate = 99", "0 row(s) affected\n"},
+      {"alter table cheat add (Devel string(20))", "OK\n"},
+      {"delete from cheat where rate = 11", "2 row(s) affected\n"},
+      {"drop table CHEAT", "OK\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Sql(c.sql);
+    EXPECT_EQ(r.exit_code, 0) << c.sql << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.sql;
+    EXPECT_EQ(r.err, "") << c.sql;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "db" / "cheat.dat"));
+}
+
+TEST_F(HvdbSqlTest, ErrorsPrintTheEngineMessage) {
+  ASSERT_EQ(Sql("create table t (a integer)").exit_code, 0);
+  struct Case {
+    std::string sql;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"create table t (b integer)",
+       "Cannot create table. Table 't' already exists - Native error: 02117\n"},
+      {"delete from t where a = 1 x",
+       "Unexpected token 'x' found at line 1, column 27 - Native error: 02067\n"},
+      {"drop table nosuch",
+       "Error dropping table: 'Error in TEasyTable.DeleteTable - table \"nosuch\" does not "
+       "exist.' - Native error: 02033\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Sql(c.sql);
+    EXPECT_EQ(r.exit_code, 1) << c.sql;
+    EXPECT_EQ(r.out, "") << c.sql;
+    EXPECT_EQ(r.err, c.err) << c.sql;
+  }
+}
+
+TEST_F(HvdbSqlTest, QueryPrintsAResultTable) {
+  ASSERT_EQ(Sql("create table cheat (ID autoinc, Titel string(40), rate integer, note memo); "
+                "insert into cheat (Titel, rate, note) values ('Doom', 1, 'two\nlines'); "
+                "insert into cheat (Titel) values ('Quake')")
+                .exit_code,
+            0);
+  const RunResult r = Sql("select Titel, rate, note from cheat order by Titel desc");
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "Titel\trate\tnote\n"
+            "Quake\tNULL\tNULL\n"
+            "Doom\t1\ttwo\\nlines\n"
+            "2 row(s)\n");
+  const RunResult empty = Sql("select * from cheat where rate = 5");
+  EXPECT_EQ(empty.exit_code, 0) << empty.err;
+  EXPECT_EQ(empty.out, "ID\tTitel\trate\tnote\n0 row(s)\n");
+}
+
+}  // namespace
