@@ -34,6 +34,7 @@
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
 #include "app/main/text_windows.h"
+#include "app/main/window_tour.h"
 #include "app/splash.h"
 #include "app/usage_log.h"
 
@@ -171,6 +172,7 @@ void BindCatalogueLists(TForm1& form, CatalogueOpener& opener) {
 
 TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_dir, QWidget* parent)
     : QMainWindow(parent), catalogue_(std::move(catalogue)), exe_dir_(exe_dir) {
+  const TTourClock created = TTourClock::Now();
   setObjectName(QStringLiteral("Form1"));
   InitProgramResources();
   ExecModal = [](QDialog& dialog) { dialog.exec(); };
@@ -179,6 +181,7 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   // The splash window stays up while the catalogue opens and shows each step.
   tables_open_ = RunOpenSequence(*catalogue_, exe_dir_, SetSplashStatus);
   if (tables_open_) BindCatalogueLists(*this, *catalogue_);
+  if (auto appearance = ReadCatalogueAppearance(*catalogue_)) ApplyAppearance(*appearance);
   // Changes reach the database file within two seconds even when no further change follows.
   auto* flush_timer = new QTimer(this);
   flush_timer->setObjectName(QStringLiteral("FlushTimer"));
@@ -196,6 +199,7 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   // The window sees every key press first (the shortcut to the game).
   key_preview_ = std::make_unique<TKeyPreview>(this);
   qApp->installEventFilter(key_preview_.get());
+  StartWindowTourFromEnvironment(*this, created);
 }
 
 TForm1::~TForm1() {
@@ -390,7 +394,7 @@ void TForm1::BuildPages() {
     splitter->addWidget(list);
     splitter->addWidget(right);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({300, 620});
+    splitter->setSizes({360, 560});
     layout->addWidget(splitter);
     Binding(view).text = text;
     Binding(view).grid = grid;
@@ -595,7 +599,21 @@ void TForm1::BindList(ViewCode view, std::shared_ptr<const RowSource> rows,
   binding.rows = rows;
   binding.table = std::move(table);
   binding.model->SetSource(std::move(rows));
+  MakeFirstRowCurrent(view);
   ShowCurrentText(view);
+}
+
+// A list over rows always has a current row, as its dataset has a current record: the first
+// one until the user moves.
+void TForm1::MakeFirstRowCurrent(ViewCode view) {
+  PageBinding& binding = Binding(view);
+  if (!binding.model || binding.model->rowCount() == 0 || binding.list->currentIndex().isValid())
+    return;
+  const int column = binding.model->columnCount() > 1 &&
+                             ListColumns(view).front().kind == TListColumn::Kind::FlagIcon
+                         ? 1
+                         : 0;
+  binding.list->setCurrentIndex(binding.model->index(0, column));
 }
 
 void TForm1::RefreshList(ViewCode view) {
@@ -606,7 +624,25 @@ void TForm1::RefreshList(ViewCode view) {
   const int count = binding.model->rowCount();
   if (row >= 0 && count > 0)
     binding.list->setCurrentIndex(binding.model->index(std::min(row, count - 1), 0));
+  MakeFirstRowCurrent(view);
   ShowCurrentText(view);
+}
+
+void TForm1::ApplyAppearance(const TStoredAppearance& appearance) {
+  const std::pair<ViewCode, int> lists[] = {{ViewCode::PcCheats, kPcListAppearance},
+                                            {ViewCode::OwnBase, kOwnListAppearance}};
+  for (const auto& [view, id] : lists) {
+    const TAppearanceRow* row = appearance.Row(id);
+    if (row && List(view)) ApplyListAppearance(*List(view), *row);
+  }
+  const std::pair<ViewCode, int> texts[] = {{ViewCode::PcCheats, kPcTextAppearance},
+                                            {ViewCode::PcWalkthrough, kWalkTextAppearance},
+                                            {ViewCode::OwnBase, kOwnTextAppearance}};
+  for (const auto& [view, id] : texts) {
+    const TAppearanceRow* row = appearance.Row(id);
+    if (row && TextView(view)) ApplyTextAppearance(*TextView(view), *row);
+  }
+  SkinNumber = appearance.SkinNumber;
 }
 
 const TForm1::PageBinding* TForm1::FindBinding(ViewCode view) const {

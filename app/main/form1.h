@@ -34,6 +34,7 @@
 #include "app/catalogue_opener.h"
 #include "app/main/game_shortcut.h"
 #include "app/main/row_source.h"
+#include "app/main/stored_appearance.h"
 #include "app/view_code.h"
 
 class QAction;
@@ -76,6 +77,9 @@ class TForm1 : public QMainWindow {
                 std::shared_ptr<CatalogueTable> table);
   // Repaints the list of `view` after its rows changed; the current row is kept where possible.
   void RefreshList(ViewCode view);
+  // Gives the PC cheats and own base lists and the PC cheats, walkthrough and own base text
+  // views their stored fonts and colours, and keeps the skin number (stored_appearance.h).
+  void ApplyAppearance(const TStoredAppearance& appearance);
 
   QTableView* List(ViewCode view) const;
   QPlainTextEdit* TextView(ViewCode view) const;  // null on the console and links pages
@@ -85,6 +89,8 @@ class TForm1 : public QMainWindow {
   ViewCode CurrentView = ViewCode::PcCheats;
   int QuickViewSource = 1;  // 1 PC cheats, 2 walkthroughs, 3 console, 4 own base
   QString PrintBuffer;      // text assembled for printing
+  // Skin number read from the stored appearance at start-up (kNoSkin: the plain look).
+  int SkinNumber = kNoSkin;
 
   // Start of this run, kept for the usage log.
   double RunStartTime = 0;  // time of day as a fraction of a day
@@ -197,6 +203,7 @@ class TForm1 : public QMainWindow {
   PageBinding& Binding(ViewCode view) { return bindings_[view]; }
   const PageBinding* FindBinding(ViewCode view) const;
   int CurrentRow(ViewCode view) const;  // -1 when the list has no current row
+  void MakeFirstRowCurrent(ViewCode view);
   QVariant ListValue(ViewCode view, std::string_view field) const;
   bool HasCurrentEntry(ViewCode view) const;
   QString CounterText(ViewCode view) const;

@@ -19,6 +19,7 @@
 #include "app/main/form1.h"
 #include "app/main/quick_view.h"
 #include "app/main/row_source_model.h"
+#include "app/main/stored_appearance.h"
 #include "app/message_box.h"
 
 using namespace hv;
@@ -248,6 +249,25 @@ class Form1Test : public QObject {
     QCOMPARE(f.form->ClearButton->toolTip(), QStringLiteral("Clear Search field"));
   }
 
+  void listsStartOnTheirFirstRow() {
+    Fixture f;
+    for (ViewCode v : {ViewCode::PcCheats, ViewCode::PcWalkthrough, ViewCode::Console,
+                       ViewCode::OwnBase, ViewCode::Links}) {
+      QCOMPARE(f.List(v)->currentIndex().row(), 0);
+      QCOMPARE(f.List(v)->selectionModel()->selectedRows().size(), 1);
+    }
+    QCOMPARE(f.form->TextView(ViewCode::PcCheats)->toPlainText(), QStringLiteral("Body of Alpha"));
+    QCOMPARE(f.form->TextView(ViewCode::OwnBase)->toPlainText(), QStringLiteral("Body of Mine"));
+    // Nothing was clicked yet: the status bar and the detail grid stay empty.
+    QCOMPARE(f.Panels(), QStringList({"", "", ""}));
+    QCOMPARE(f.GridValues(f.form->mGrid1), QStringList({"", "", "", "", "", ""}));
+    // An empty list has no current row and an empty text view.
+    Catalogue empty = MakeCatalogue({});
+    f.form->BindList(ViewCode::PcCheats, empty.list, empty.table);
+    QVERIFY(!f.List(ViewCode::PcCheats)->currentIndex().isValid());
+    QVERIFY(f.form->TextView(ViewCode::PcCheats)->toPlainText().isEmpty());
+  }
+
   void pageSwitchClearsStatusAndKeepsListPosition() {
     Fixture f;
     f.Click(ViewCode::PcCheats, 2);
@@ -350,7 +370,9 @@ class Form1Test : public QObject {
     std::vector<std::pair<ViewCode, int>> edits;
     f.form->OpenEditor = [&](ViewCode v, int id) { edits.emplace_back(v, id); };
     QTableView* list = f.List(ViewCode::PcCheats);
-    f.form->OpenEntry(ViewCode::PcCheats);  // no row
+    Catalogue empty = MakeCatalogue({});
+    f.form->BindList(ViewCode::OwnBase, empty.list, empty.table);
+    f.form->OpenEntry(ViewCode::OwnBase);  // no row
     QVERIFY(edits.empty());
     list->setCurrentIndex(list->model()->index(2, 1));
     emit list->doubleClicked(list->currentIndex());
@@ -394,9 +416,14 @@ class Form1Test : public QObject {
   void popupEnabling() {
     Fixture f;
     QTableView* list = f.List(ViewCode::PcCheats);
-    // Empty selection: nothing to act on.
+    // An empty list: nothing to act on.
+    Catalogue empty = MakeCatalogue({});
+    f.form->BindList(ViewCode::PcCheats, empty.list, empty.table);
     QVERIFY(!f.form->PreparePopup());
     QVERIFY(!f.form->PopupGoOnline->isEnabled());
+    QVERIFY(!f.form->PopupAddFavorite->isEnabled() && !f.form->PopupRemoveFavorite->isEnabled());
+    const Catalogue& pc = f.data[ViewCode::PcCheats];
+    f.form->BindList(ViewCode::PcCheats, pc.list, pc.table);
     list->setCurrentIndex(list->model()->index(1, 1));  // Beta: flag 0, favourite
     QVERIFY(f.form->PreparePopup());
     QVERIFY(!f.form->PopupGoOnline->isEnabled());
@@ -414,8 +441,12 @@ class Form1Test : public QObject {
     Fixture f;
     f.Enter(ViewCode::Console);
     QTableView* list = f.List(ViewCode::Console);
+    Catalogue empty = MakeCatalogue({});
+    f.form->BindList(ViewCode::Console, empty.list, empty.table);
     f.form->QuickView();  // no current row: nothing opens
     QVERIFY(f.opened.isEmpty());
+    const Catalogue& console = f.data[ViewCode::Console];
+    f.form->BindList(ViewCode::Console, console.list, console.table);
     QString caption;
     QString text;
     f.form->ExecModal = [&](QDialog& d) {
@@ -467,19 +498,83 @@ class Form1Test : public QObject {
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Body of Alpha"));
   }
 
-  // With HV_SHOT_DIR set, saves a picture of every page with a row selected (for looking at
-  // the layout; nothing is compared).
-  void picturesOfEveryPage() {
-    const QString out = qEnvironmentVariable("HV_SHOT_DIR");
-    if (out.isEmpty()) QSKIP("HV_SHOT_DIR not set");
+  // Colour numbers as the options table stores them: 0x00BBGGRR, or a system colour.
+  void storedColours_data() {
+    QTest::addColumn<qint64>("stored");
+    QTest::addColumn<QColor>("expected");  // invalid: the widget keeps its colour
+    const QPalette p = QApplication::palette();
+    QTest::newRow("red") << qint64{0x0000FF} << QColor(255, 0, 0);
+    QTest::newRow("blue") << qint64{0xFF0000} << QColor(0, 0, 255);
+    QTest::newRow("dark blue") << qint64{0x400000} << QColor(0, 0, 0x40);
+    QTest::newRow("pale") << qint64{0xF0FBFF} << QColor(0xFF, 0xFB, 0xF0);
+    QTest::newRow("black") << qint64{0} << QColor(0, 0, 0);
+    QTest::newRow("palette relative") << qint64{0x02112233} << QColor(0x33, 0x22, 0x11);
+    // System colours, as stored (negative) and as an unsigned number.
+    QTest::newRow("window background") << qint64{-2147483643} << p.color(QPalette::Base);
+    QTest::newRow("window text") << qint64{0x80000008} << p.color(QPalette::Text);
+    QTest::newRow("button face ff") << qint64{-16777201} << p.color(QPalette::Button);
+    QTest::newRow("grey text") << qint64{0x80000011} << p.color(QPalette::Disabled, QPalette::Text);
+    QTest::newRow("unknown system colour") << qint64{0x80000019} << QColor();
+    QTest::newRow("system colour out of range") << qint64{0x80000040} << QColor();
+    QTest::newRow("none") << qint64{0x1FFFFFFF} << QColor();
+    QTest::newRow("default") << qint64{0x20000000} << QColor();
+    QTest::newRow("other top byte") << qint64{0x05123456} << QColor();
+  }
+
+  void storedColours() {
+    QFETCH(qint64, stored);
+    QFETCH(QColor, expected);
+    QCOMPARE(StoredColor(stored, QApplication::palette()), expected);
+  }
+
+  void storedAppearanceOnListsAndTextViews() {
     Fixture f;
-    for (size_t i = 0; i < kMainPages.size(); ++i) {
-      const ViewCode view = kMainPages[i].view;
-      f.Enter(view);
-      if (f.List(view)) f.Click(view, 0);
-      QTest::qWait(50);
-      QVERIFY(f.form->grab().save(out + QStringLiteral("/page%1.png").arg(i + 1)));
+    const QPalette plain = f.form->List(ViewCode::PcWalkthrough)->palette();
+    const QFont plain_font = f.form->List(ViewCode::PcWalkthrough)->font();
+    MemoryCatalogue options({"ID", "fontname", "fontcolor", "color"});
+    options.AppendRow({31, "", {}, 7});
+    options.AppendRow({1, "Courier New", 0x0000FF, 0xFFFFFF});  // the list's colour: ignored
+    options.AppendRow({2, "Impact", 0x00FF00, 0x00FF00});       // never read
+    options.AppendRow({13, "Verdana", 0xFF0000, {}});
+    options.AppendRow({14, "Georgia", 0x400000, 0xF0FBFF});
+    options.AppendRow({25, "", -2147483640 /* window text */, {}});
+    // Row 26 is missing: the own text view keeps its look.
+    const TStoredAppearance appearance = ReadStoredAppearance(options);
+    QCOMPARE(appearance.SkinNumber, 7);
+    QVERIFY(appearance.Row(2) == nullptr && appearance.Row(26) == nullptr);
+    f.form->ApplyAppearance(appearance);
+
+    QTableView* pc = f.List(ViewCode::PcCheats);
+    QCOMPARE(pc->font().families().value(0), QStringLiteral("Courier New"));
+    QCOMPARE(pc->palette().color(QPalette::Text), QColor(255, 0, 0));
+    QCOMPARE(pc->palette().color(QPalette::Base), plain.color(QPalette::Base));
+    QTableView* own = f.List(ViewCode::OwnBase);
+    QCOMPARE(own->font().families().value(0), QStringLiteral("Verdana"));
+    QCOMPARE(own->palette().color(QPalette::Text), QColor(0, 0, 255));
+    for (ViewCode v : {ViewCode::PcWalkthrough, ViewCode::Console, ViewCode::Links}) {
+      QCOMPARE(f.List(v)->palette().color(QPalette::Text), plain.color(QPalette::Text));
+      QCOMPARE(f.List(v)->font(), plain_font);
     }
+
+    QPlainTextEdit* pc_text = f.form->TextView(ViewCode::PcCheats);
+    QCOMPARE(pc_text->font().families().value(0), QStringLiteral("Georgia"));
+    QCOMPARE(pc_text->palette().color(QPalette::Text), QColor(0, 0, 0x40));
+    QCOMPARE(pc_text->palette().color(QPalette::Base), QColor(0xFF, 0xFB, 0xF0));
+    // An empty font name keeps the font; an empty background keeps the background.
+    QPlainTextEdit* walk_text = f.form->TextView(ViewCode::PcWalkthrough);
+    QCOMPARE(walk_text->font(), f.form->TextView(ViewCode::OwnBase)->font());
+    QCOMPARE(walk_text->palette().color(QPalette::Text),
+             QApplication::palette().color(QPalette::Text));
+    QCOMPARE(walk_text->palette().color(QPalette::Base), plain.color(QPalette::Base));
+    QCOMPARE(f.form->TextView(ViewCode::OwnBase)->palette().color(QPalette::Base),
+             plain.color(QPalette::Base));
+    QCOMPARE(f.form->SearchPreview->font(), walk_text->font());
+
+    // Without row 31 (or with it empty) the program has no skin.
+    MemoryCatalogue no_skin({"ID", "color"});
+    no_skin.AppendRow({31, {}});
+    QCOMPARE(ReadStoredAppearance(no_skin).SkinNumber, kNoSkin);
+    QCOMPARE(ReadStoredAppearance(options).Row(1)->FontName, QStringLiteral("Courier New"));
   }
 
   void mainMenu() {
