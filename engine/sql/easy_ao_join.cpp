@@ -58,7 +58,8 @@ TEasyAOJoin::TEasyAOJoin(std::unique_ptr<TEasyAO> left, TETblFields left_keys,
         add_pair(a, b);
       }
     }
-    if (keys_.empty()) throw ETblException(22, {0});
+    // An outer join on a condition without an equality of columns: every pair is tried.
+    if (keys_.empty() && (natural_ || join_type_ == kJoinInner)) throw ETblException(22, {0});
     std::string left_order;
     std::string right_order;
     for (const TKeyPair& pair : keys_) {
@@ -72,15 +73,42 @@ TEasyAOJoin::TEasyAOJoin(std::unique_ptr<TEasyAO> left, TETblFields left_keys,
   MakeUniqueNames();
 }
 
+void TEasyAOJoin::Open(bool root) {
+  // Bound before the inputs open, so that the columns it names are kept in their results.
+  if (match_) match_->Bind(*this);
+  TEasyAO::Open(root);
+}
+
+bool TEasyAOJoin::Matches(int i, int k) {
+  if (!match_) return true;
+  left_->MoveTo(i);
+  right_->MoveTo(k);
+  left_side_null_ = right_side_null_ = false;
+  return match_->IsTrue();
+}
+
 void TEasyAOJoin::BuildRows() {
   rows_.clear();
   TEasyAO& left = *left_;
   TEasyAO& right = *right_;
   const int left_count = left.RecordCount();
   const int right_count = right.RecordCount();
-  if (join_type_ == kJoinCross) {
+  const bool left_outer = join_type_ == kJoinLeft || join_type_ == kJoinFull;
+  const bool right_outer = join_type_ == kJoinRight || join_type_ == kJoinFull;
+  std::vector<uint8_t> right_matched(static_cast<size_t>(right_count), 0);
+  if (join_type_ == kJoinCross || keys_.empty()) {
     for (int i = 0; i < left_count; ++i) {
-      for (int j = 0; j < right_count; ++j) rows_.emplace_back(i, j);
+      bool any = false;
+      for (int j = 0; j < right_count; ++j) {
+        if (!Matches(i, j)) continue;
+        rows_.emplace_back(i, j);
+        right_matched[static_cast<size_t>(j)] = 1;
+        any = true;
+      }
+      if (left_outer && !any) rows_.emplace_back(i, -1);
+    }
+    for (int j = 0; right_outer && j < right_count; ++j) {
+      if (right_matched[static_cast<size_t>(j)] == 0) rows_.emplace_back(-1, j);
     }
     built_ = true;
     return;
@@ -111,8 +139,6 @@ void TEasyAOJoin::BuildRows() {
     }
     return kCmpEqual;
   };
-  const bool left_outer = join_type_ == kJoinLeft || join_type_ == kJoinFull;
-  const bool right_outer = join_type_ == kJoinRight || join_type_ == kJoinFull;
   int i = 0;
   int j = 0;
   while (i < left_count && j < right_count) {
@@ -127,8 +153,18 @@ void TEasyAOJoin::BuildRows() {
       }
       while (i < left_count && compare(lkeys[static_cast<size_t>(i)], rkeys[static_cast<size_t>(j)],
                                        true) == kCmpEqual) {
-        for (int k = j; k < j_end; ++k) rows_.emplace_back(i, k);
+        bool any = false;
+        for (int k = j; k < j_end; ++k) {
+          if (!Matches(i, k)) continue;
+          rows_.emplace_back(i, k);
+          right_matched[static_cast<size_t>(k)] = 1;
+          any = true;
+        }
+        if (left_outer && !any) rows_.emplace_back(i, -1);
         ++i;
+      }
+      for (int k = j; right_outer && k < j_end; ++k) {
+        if (right_matched[static_cast<size_t>(k)] == 0) rows_.emplace_back(-1, k);
       }
       j = j_end;
     } else if (c == kCmpLess || c == kCmpLeftNull) {

@@ -9,8 +9,12 @@
 // (whole values, letter case significant; the first unequal pair decides), so NULL keys
 // never match. Every left row pairs with every right row of equal keys; LEFT and FULL also
 // give each left row without a match once with NULL right columns, RIGHT and FULL each
-// right row without a match once with NULL left columns. The join's condition (the rest of
-// ON, or WHERE parts spanning both inputs) is tested on the joined rows.
+// right row without a match once with NULL left columns. The join's condition (WHERE parts
+// spanning both inputs) is tested on the joined rows, the NULL-extended ones included. The
+// match condition (the rest of ON of an outer join) decides which key-equal pairs match:
+// a row none of whose pairs passes it is NULL-extended like a row without an equal key.
+// An outer join without key pairs pairs every row of one side with every row of the other
+// through the match condition.
 //
 //   TEasyAOJoin join(std::move(cheats), {ColumnItem("c", "ID")}, {ColumnItem("l", "ID")},
 //                    false, kJoinLeft, std::move(links));   // ON c.ID = l.ID
@@ -40,6 +44,11 @@ class TEasyAOJoin : public TEasyAO {
   int DoRecordCount() override;
 
   int JoinType() const { return join_type_; }
+  // The rest of an outer join's ON (bound when the join opens).
+  void SetMatchCondition(std::unique_ptr<TETblExpression> condition) {
+    match_ = std::move(condition);
+  }
+  void Open(bool root) override;
 
  private:
   struct TKeyPair {
@@ -50,9 +59,12 @@ class TEasyAOJoin : public TEasyAO {
   };
   void BuildRows();
   void Position();
+  // Whether left row `i` and right row `k` pass the match condition.
+  bool Matches(int i, int k);
 
   int join_type_;
   bool natural_;
+  std::unique_ptr<TETblExpression> match_;
   std::vector<TKeyPair> keys_;
   bool built_ = false;
   std::vector<std::pair<int, int>> rows_;  // left and right row numbers, -1 for NULL side

@@ -5,7 +5,7 @@
 //   1. FROM: a single table reference is a table operator. Joins are built from their
 //      references: USING columns and the column = column parts of ON (and, for inner joins,
 //      of WHERE) that link the two sides are the key pairs; the rest of ON goes to WHERE for
-//      an inner join and is the join's own condition for an outer join. Further references
+//      an inner join and decides which pairs match for an outer join. Further references
 //      of the FROM list are joined left-deep, by the WHERE parts that link them (inner), else
 //      crosswise. Two references under one name (alias, else table name) raise 1093.
 //   2. Grouping (GROUP BY, or an aggregate in the select list) puts a group operator on top
@@ -201,20 +201,20 @@ class TSelectBuilder {
     }
     const bool inner = type == jtInner;
     if (inner) TakeKeyPairs(where_, *left, *right, left_keys, right_keys);
-    std::unique_ptr<TEasyAO> join;
-    if (inner && left_keys.empty()) {
-      // An inner join without an equality of columns pairs every row; ON filters them.
-      join = std::make_unique<TEasyAOJoin>(std::move(left), TETblFields{}, TETblFields{}, false,
-                                           kJoinCross, std::move(right));
-    } else {
-      join = std::make_unique<TEasyAOJoin>(std::move(left), std::move(left_keys),
-                                           std::move(right_keys), false, type, std::move(right));
-    }
     if (inner) {
+      // The rest of ON is placed like WHERE; without an equality of columns every pair of
+      // rows is formed and the condition filters them.
       for (TETblExprNodePtr& c : rest) where_.push_back(std::move(c));
-    } else {
-      join->AddCondition(Wrap(std::move(rest)));
+      const int join_type = left_keys.empty() ? kJoinCross : kJoinInner;
+      return std::make_unique<TEasyAOJoin>(std::move(left), std::move(left_keys),
+                                           std::move(right_keys), false, join_type,
+                                           std::move(right));
     }
+    // Outer joins: the rest of ON decides which pairs match; unmatched rows are kept with
+    // NULLs on the other side.
+    auto join = std::make_unique<TEasyAOJoin>(std::move(left), std::move(left_keys),
+                                              std::move(right_keys), false, type, std::move(right));
+    join->SetMatchCondition(Wrap(std::move(rest)));
     return join;
   }
 

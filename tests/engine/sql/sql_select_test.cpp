@@ -240,6 +240,14 @@ TEST_F(SqlSelectTest, Joins) {
       {"select l.Name, r.Val from l left join r on l.K = r.K where r.Val is null",
        {"b|NULL", "n|NULL"}},
       {"select l.Name, r.Val from l join r on l.K < r.ID", {"a|y", "a|z", "b|z"}},
+      // The rest of an outer join's ON decides the matches; it does not drop rows.
+      {"select l.Name, r.Val from l left join r on l.K = r.K and r.Val = 'y'",
+       {"a|y", "b|NULL", "n|NULL"}},
+      {"select l.Name, r.Val from l left join r on l.K < r.ID", {"a|y", "a|z", "b|z", "n|NULL"}},
+      {"select l.Name, r.Val from l full join r on l.K = r.K and r.Val = 'x'",
+       {"NULL|y", "NULL|z", "a|x", "b|NULL", "n|NULL"}},
+      {"select l.Name, r.Val from l right join r on l.K = r.K and l.Name = 'zz'",
+       {"NULL|x", "NULL|y", "NULL|z"}},
       {"select count(*) from l cross join r", {"9"}},
       {"select x.Name, y.Name from l x, l y where x.K = y.K", {"a|a", "b|b"}},
   };
