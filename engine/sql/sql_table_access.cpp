@@ -80,13 +80,14 @@ void SQLSetUpTable(TEasyTable& dataset, const TSQLQueryContext& query,
 }
 
 bool SQLTableExists(TSQLQueryContext& query, const TSQLTableTarget& table) {
-  if (table.InMemory) {
-    TAbstractPlainFileSystem* memory = StoreOf(query).GetFileStore(kFileStoreMemory);
-    if (memory == nullptr) return false;
+  {
+    UnconnectedManager m(query, table);
+    if (m->DatasetCount() > 0) return true;
   }
-  UnconnectedManager m(query, table);
-  if (m->DatasetCount() > 0) return true;
-  return m->TableExists();
+  // The files in the table's own store (the memory store for an in-memory table).
+  TEasyTable dataset;
+  SQLSetUpTable(dataset, query, table);
+  return dataset.Exists();
 }
 
 void SQLCreateTable(TSQLQueryContext& query, const TSQLTableTarget& table,
@@ -99,16 +100,13 @@ void SQLCreateTable(TSQLQueryContext& query, const TSQLTableTarget& table,
 }
 
 void SQLDeleteTable(TSQLQueryContext& query, const TSQLTableTarget& table) {
-  UnconnectedManager m(query, table);
-  if (m->DatasetCount() > 0) {
-    throw std::runtime_error("Error in TEasyTable.DeleteTable - table \"" + table.TableName +
-                             "\" is in use.");
-  }
-  if (!m->TableExists()) {
+  TEasyTable dataset;
+  SQLSetUpTable(dataset, query, table);
+  if (!SQLTableExists(query, table)) {
     throw std::runtime_error("Error in TEasyTable.DeleteTable - table \"" + table.TableName +
                              "\" does not exist.");
   }
-  m->DeleteTable();
+  dataset.DeleteTable();  // refuses a table in use by another dataset
 }
 
 bool SQLIndexExists(TSQLQueryContext& query, const TSQLTableTarget& table, std::string_view name) {

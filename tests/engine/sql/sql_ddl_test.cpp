@@ -185,6 +185,45 @@ TEST_F(SqlDdlTest, EngineErrorsAreRaisedAs2014And2033) {
   EXPECT_EQ(message.rfind("Error dropping table: '", 0), 0u) << message;
 }
 
+TEST_F(SqlDdlTest, DropOfATableInUseRaises2033AndKeepsIt) {
+  Exec("create table t (a integer); insert into t values (1)");
+  TEasyTable open;
+  open.SetDatabaseStore(db_.get());
+  open.SetTableName("t");
+  open.Open();
+  std::string message;
+  EXPECT_EQ(ErrorOf("drop table t", &message), 2033);
+  EXPECT_EQ(message,
+            "Error dropping table: 'TEasyDataSet.InternalDeleteTable - Table is busy, table t' - "
+            "Native error: 02033");
+  EXPECT_EQ(ErrorOf("alter table t add (b integer)"), 2047);
+  open.Close();
+  EXPECT_EQ(Rows("t", "a"), (std::vector<std::string>{"1"}));
+}
+
+TEST_F(SqlDdlTest, MemoryTablesLiveBesideTheFiles) {
+  Exec(
+      "create table memory m (ID autoinc, a integer, lastautoinc 9); "
+      "insert into memory m (a) values (5)");
+  EXPECT_FALSE(FileExists("m.dat"));
+  EXPECT_EQ(ErrorOf("create table memory m (a integer)"), 2117);
+  Exec("alter table memory m add (b string(4))");
+  EXPECT_EQ(Exec("update memory m set b = 'x' where a = 5"), 1);
+  {
+    TEasyTable table;
+    table.SetDatabaseStore(db_.get());
+    table.SetInMemory(true);
+    table.SetTableName("m");
+    table.Open();
+    table.First();
+    EXPECT_EQ(table.FieldByName("ID").AsInteger(), 10);
+    EXPECT_EQ(table.FieldByName("b").AsString(), "x");
+    table.Close();
+  }
+  Exec("drop table memory m");
+  EXPECT_EQ(ErrorOf("drop table memory m"), 2033);
+}
+
 TEST_F(SqlDdlTest, DropTableRemovesItsFiles) {
   Exec("create table t (a integer, m memo); create table u (a integer)");
   EXPECT_TRUE(FileExists("t.dat"));
