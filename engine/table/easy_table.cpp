@@ -114,8 +114,16 @@ void TEasyTable::RenameTable(std::string_view new_name) {
 
 void TEasyTable::EmptyTable() {
   TEasySessionLock engine(EngineSession());
+  // A dataset or table that may only be read keeps its rows (as Delete does).
+  const auto refuse = [] {
+    throw std::runtime_error("Error in TEasyDataset.InternalEmptyTable - table is read only.");
+  };
+  if (ReadOnly()) refuse();
   if (Active()) CheckBrowseMode();
-  WithManager([](TEasyDataManager& m) { m.DeleteAllRecords(); });
+  WithManager([&](TEasyDataManager& m) {
+    if (m.ReadOnly()) refuse();
+    m.DeleteAllRecords();
+  });
   if (Active()) {
     InvalidateList();
     Refresh();

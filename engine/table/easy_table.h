@@ -23,7 +23,8 @@
 //   DeleteTable   closed ("Error in TEasyDataset.InternalDeleteTable - table is opened."),
 //                 not busy ("TEasyDataSet.InternalDeleteTable - Table is busy, table <name>").
 //   RenameTable   likewise with InternalRenameTable; TableName follows.
-//   EmptyTable    removes every record (open or closed).
+//   EmptyTable    removes every record (open or closed); refused on a read-only dataset or
+//                 table ("Error in TEasyDataset.InternalEmptyTable - table is read only.").
 //   AddIndex / DeleteIndex / CreateTemporaryIndex  open or closed; on an open dataset
 //                 IndexDefs follow and the order is kept (a deleted current index falls
 //                 back to the record-ID order).

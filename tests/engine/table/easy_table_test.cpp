@@ -377,6 +377,17 @@ TEST_F(EasyTableTest, EmptyTableRemovesRowsAndValuesAndKeepsTheTableUsable) {
   EXPECT_EQ(t.RecordCount(), 0);
   t.EmptyTable();  // an empty table stays empty
   EXPECT_EQ(t.RecordCount(), 0);
+
+  // Through a read-only dataset the rows stay.
+  Add(t, "C", 3);
+  t.Close();
+  t.SetReadOnly(true);
+  for (bool open : {false, true}) {
+    if (open) t.Open();
+    EXPECT_EQ(Message([&] { t.EmptyTable(); }),
+              "Error in TEasyDataset.InternalEmptyTable - table is read only.");
+  }
+  EXPECT_EQ(t.RecordCount(), 1);
 }
 
 TEST_F(EasyTableTest, InMemoryTablesAndSaving) {
