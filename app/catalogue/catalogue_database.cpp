@@ -8,31 +8,11 @@
 #include "engine/container/pfs_manager.h"
 #include "engine/container/plain_file_system.h"
 #include "engine/sql/sql_script_processor.h"
+#include "engine/table/easy_table.h"
+#include "engine/table/field.h"
 #include "engine/table/table_header.h"
 
 namespace hv {
-namespace {
-
-std::string OpenResultText(int rc, std::string_view table) {
-  const std::string t(table);
-  switch (rc) {
-    case kOpenTableMissing:
-      return "TEasyDataset.OpenTable - table \"" + t + "\" does not exist.";
-    case kOpenInvalidPassword:
-      return "TEasyDataset.OpenTable - invalid password.";
-    case kOpenNoPassword:
-      return "TEasyDataset.OpenTable - no password specified.";
-    case kOpenFilesMissing:
-      return "TEasyDataset.OpenTable - table \"" + t +
-             "\" does not exist or some files of table are missed or locked.";
-    case kOpenBLOBHeadersCorrupted:
-      return "TEasyDataset.OpenTable - table \"" + t + "\" has a corrupted blob headers.";
-    default:
-      return "TEasyDataset.OpenTable - error.";
-  }
-}
-
-}  // namespace
 
 TCatalogueDatabase::TCatalogueDatabase(std::string file, TAbstractPlainFileSystem* files,
                                        bool container, std::unique_ptr<TDiskPlainFileSystem> disk)
@@ -83,38 +63,36 @@ void CreateCatalogueTable(TCatalogueDatabase& db, const TCatalogueTable& table) 
 
 TCatalogueTableAccess::TCatalogueTableAccess(TCatalogueDatabase& db, std::string_view table,
                                              bool read_only, std::string password)
-    : name_(table) {
-  client_.read_only = read_only;
-  client_.password = std::move(password);
-  manager_ = aaGetDataManager(table, &db.Store());
-  int rc = 0;
-  try {
-    rc = manager_->ConnectDataset(client_);
-  } catch (...) {
-    aaReleaseDataManager(manager_);
-    throw;
-  }
-  if (rc != 0) {
-    aaReleaseDataManager(manager_);
-    manager_ = nullptr;
-    throw std::runtime_error(OpenResultText(rc, table));
-  }
-  if (!read_only) manager_->SetAutoFlush(false);
+    : table_(std::make_unique<TEasyTable>(std::string(table))),
+      name_(table),
+      read_only_(read_only) {
+  table_->SetDatabaseStore(&db.Store());
+  table_->SetTableName(std::string(table));
+  table_->SetReadOnly(read_only);
+  table_->SetPassword(std::move(password));
+  table_->Open();
+  manager_ = table_->DataManager();
+  // Rows go in batches: the log is written when the access flushes or closes.
+  if (!read_only_) manager_->SetAutoFlush(false);
   const TRecordLayout& layout = manager_->Layout();
   for (int32_t i = 0; i < layout.FieldCount(); ++i)
     columns_.push_back({layout.Field(i).FieldName, layout.Field(i).FieldType, i});
   if (manager_->Header().TableFlags == kTableFlagsAutoInc)
     columns_.push_back({manager_->Header().AutoIncFieldName, kFtAutoInc, -1});
+  for (const TColumn& c : columns_) field_index_.push_back(table_->FieldIndexOfStored(c.Field));
 }
 
 TCatalogueTableAccess::~TCatalogueTableAccess() {
-  if (manager_ == nullptr) return;
   try {
-    if (!client_.read_only) manager_->SetAutoFlush(true);
+    if (!read_only_ && table_->Active()) manager_->SetAutoFlush(true);
   } catch (...) {
     // The close below reports what it cannot write.
   }
-  aaDisconnectDataset(manager_, client_);
+  try {
+    table_->Close();
+  } catch (...) {
+    // A close that cannot write reports through the engine's error handler.
+  }
 }
 
 const TCatalogueTableAccess::TColumn* TCatalogueTableAccess::FindColumn(
@@ -134,20 +112,15 @@ int32_t TCatalogueTableAccess::LastAutoInc() const {
 
 TCatalogueRow TCatalogueTableAccess::ReadRow(int32_t phys) {
   TCatalogueRow row;
-  const TRecordLayout& layout = manager_->Layout();
-  for (const TColumn& c : columns_) {
+  for (size_t k = 0; k < columns_.size(); ++k) {
+    const TColumn& c = columns_[k];
     TETblValue v;
-    if (c.Field < 0) {
-      v.SetAutoInc(layout.GetRecordID(manager_->GetRecordPtr(phys)));
-    } else if (IsBLOBType(c.Type)) {
-      std::vector<uint8_t> bytes;
-      manager_->ReadBLOBValue(bytes, c.Field, phys);
-      if (bytes.empty())
-        v.SetNull(c.Type);
-      else
-        v.SetRaw(c.Type, bytes);
+    if (c.Field < 0 && field_index_[k] < 0) {
+      v.SetAutoInc(manager_->Layout().GetRecordID(manager_->GetRecordPtr(phys)));
     } else {
-      v = layout.ReadField(manager_->GetRecordPtr(phys), c.Field);
+      v = table_->ReadStoredValue(phys, field_index_[k]);
+      // An empty BLOB reads as NULL of its type.
+      if (IsBLOBType(c.Type) && !v.IsNull() && v.Size() == 0) v.SetNull(c.Type);
     }
     row.Values.emplace_back(c.Name, std::move(v));
   }
@@ -155,34 +128,29 @@ TCatalogueRow TCatalogueTableAccess::ReadRow(int32_t phys) {
 }
 
 int32_t TCatalogueTableAccess::AppendRow(const TCatalogueRow& row) {
-  int32_t id = manager_->Header().LastAutoInc + 1;
   const TColumn* id_column =
       columns_.empty() || columns_.back().Field >= 0 ? nullptr : &columns_.back();
-  struct TBlob {
-    int32_t field;
-    const TETblValue* value;
-  };
-  std::vector<TBlob> blobs;
+  std::vector<int> fields;
+  fields.reserve(row.Values.size());
   for (const auto& [name, value] : row.Values) {
     const TColumn* c = FindColumn(name);
     if (c == nullptr) throw std::runtime_error("Field '" + name + "' not found in table " + name_);
-    if (c == id_column && !value.IsNull()) id = value.AsInteger();
+    fields.push_back(field_index_[static_cast<size_t>(c - columns_.data())]);
   }
-  std::vector<uint8_t> record = manager_->NewRecordBuffer(id);
-  const TRecordLayout& layout = manager_->Layout();
-  for (const auto& [name, value] : row.Values) {
-    const TColumn* c = FindColumn(name);
-    if (c->Field < 0) continue;
-    if (IsBLOBType(c->Type)) {
-      if (!value.IsNull() && value.Size() > 0) blobs.push_back({c->Field, &value});
-      continue;
+  table_->Append();
+  try {
+    for (size_t k = 0; k < fields.size(); ++k) {
+      const TETblValue& value = row.Values[k].second;
+      if (value.IsNull()) continue;
+      table_->Fields(fields[k]).SetValue(value);
     }
-    layout.WriteField(record, c->Field, value);
+    table_->Post();
+  } catch (...) {
+    table_->Cancel();
+    throw;
   }
-  manager_->AddRecord(record, 0);
-  const int32_t phys = manager_->RecordCount() - 1;
-  for (const TBlob& b : blobs) manager_->WriteBLOBValue(b.value->Data(), b.field, phys);
-  return id;
+  if (id_column != nullptr) return table_->FieldByName(id_column->Name).AsInteger();
+  return manager_->Header().LastAutoInc;
 }
 
 std::vector<std::string> TCatalogueTableAccess::IndexNames() {

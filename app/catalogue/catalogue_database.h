@@ -25,6 +25,7 @@ namespace hv {
 
 class TAbstractPlainFileSystem;
 class TDiskPlainFileSystem;
+class TEasyTable;
 
 // The password of the shipped database.
 inline constexpr std::string_view kCataloguePassword = "bluetopaz";
@@ -64,8 +65,9 @@ class TCatalogueDatabase {
 // for a table that exists).
 void CreateCatalogueTable(TCatalogueDatabase& db, const TCatalogueTable& table);
 
-// A table opened for reading rows and appending them. Closing (the destructor) writes
-// everything out.
+// A table opened for reading rows and appending them, through a table dataset (TEasyTable)
+// on the database's store. While the access is open the table writes its changes in batches
+// (auto-flush off); Flush and closing (the destructor) write everything out.
 class TCatalogueTableAccess {
  public:
   // Opens the table; raises "TEasyDataset.OpenTable - ..." messages when it does not open.
@@ -102,9 +104,12 @@ class TCatalogueTableAccess {
   uint8_t BLOBCompression() const;
 
  private:
-  TDataManagerClientSettings client_;
-  TEasyDataManager* manager_ = nullptr;
+  // The dataset field of each column, in Columns() order.
+  std::vector<int> field_index_;
+  std::unique_ptr<TEasyTable> table_;
+  TEasyDataManager* manager_ = nullptr;  // the open table's storage (headers, indexes)
   std::string name_;
+  bool read_only_;
   std::vector<TColumn> columns_;
 };
 
