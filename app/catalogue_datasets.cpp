@@ -11,6 +11,7 @@
 #include "app/catalogue/catalogue_schema.h"
 #include "app/index_progress_dialog.h"
 #include "app/main/dataset_row_source.h"
+#include "engine/sql/easy_query.h"
 #include "engine/table/data_manager.h"
 #include "engine/table/data_source.h"
 #include "engine/table/easy_database.h"
@@ -73,10 +74,9 @@ CatalogueDatasets::CatalogueDatasets()
     tables_.push_back({std::string(schema.Name), std::move(table)});
   }
   for (const TitleListSpec& spec : kTitleLists) {
-    const TCatalogueTable* schema = FindCatalogueTable(spec.table);
-    if (schema == nullptr) throw std::logic_error("no catalogue table " + std::string(spec.table));
-    auto list = MakeTable(*schema);
-    list->SetReadOnly(true);
+    auto list = std::make_unique<TEasyQuery>(std::string(spec.list));
+    list->SetSessionName(kSessionName);
+    list->SetDatabaseName(kAlias);
     progress_->Attach(*list);
     lists_.push_back({std::string(spec.list), std::move(list)});
   }
@@ -86,7 +86,7 @@ CatalogueDatasets::~CatalogueDatasets() {
   // Lists and details first, then the masters; the database last.
   flush_timer_.reset();
   try {
-    for (Named& n : lists_) n.dataset->Close();
+    for (NamedQuery& n : lists_) n.dataset->Close();
     for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) it->dataset->Close();
     database_->Close();
   } catch (const std::exception&) {
@@ -134,7 +134,11 @@ TEasyTable* CatalogueDatasets::Table(std::string_view name) const {
 }
 
 TDataSet* CatalogueDatasets::TitleList(std::string_view name) const {
-  for (const Named& n : lists_)
+  return TitleQuery(name);
+}
+
+TEasyQuery* CatalogueDatasets::TitleQuery(std::string_view name) const {
+  for (const NamedQuery& n : lists_)
     if (SameName(n.name, name)) return n.dataset.get();
   return nullptr;
 }
@@ -174,12 +178,13 @@ void CatalogueDatasets::OpenTable(std::string_view table) {
   t.Open();
 }
 
-void CatalogueDatasets::OpenQuery(std::string_view query, std::string_view) {
-  TDataSet* list = TitleList(query);
+void CatalogueDatasets::OpenQuery(std::string_view query, std::string_view sql) {
+  TEasyQuery* list = TitleQuery(query);
   if (list == nullptr) throw std::invalid_argument("Unknown query \"" + std::string(query) + "\"");
   OpenDatabase();
   ProgressGuard guard(*progress_);
   list->Close();
+  list->SetSQLText(sql);
   list->Open();
 }
 

@@ -14,21 +14,9 @@
 // detail field the table's link field), so they follow the entry table's current row.
 //
 // Title lists: each of the five lists ("Cheatsql", "walk1", "konsole1", "ownsql", "linksql")
-// is a read-only TEasyTable over its table in title order, the same rows as its start-up
-// text "Select * from <table> order by titel" selects. OpenQuery closes and reopens it.
-//
-// While the database is open a timer writes the tables' due write-behind logs every
-// kFlushIntervalMs (FlushDueCatalogueWrites), so a change is on disk within two seconds even
-// when nothing follows it: a log falls due 1000 ms after its first change.
-//
-// Every table and list shows the "Building indexes..." dialog while it sorts its indexes
-// (index_progress_dialog.h).
-//
-// A missing database file fails the open (the database component alone would create an empty
-// one in its place).
-//
-// Only one CatalogueDatasets may exist at a time (the alias is unique in its session).
-#pragma once
+// is a query dataset (TEasyQuery) on the database "hintvault"; OpenQuery closes it, gives it
+// its SQL text ("Select * from cheat order by titel" at start-up) and opens it. The lists are
+// read-only; a change goes to the catalogue table (Table) and the list is refreshed after.
 
 #include <memory>
 #include <string>
@@ -46,6 +34,7 @@ class IndexProgressReporter;
 class TDataSet;
 class TDataSource;
 class TEasyDatabase;
+class TEasyQuery;
 class TEasyTable;
 
 class CatalogueDatasets final : public CatalogueOpener {
@@ -74,6 +63,8 @@ class CatalogueDatasets final : public CatalogueOpener {
   TEasyTable* Table(std::string_view name) const;
   // The dataset of a title list ("Cheatsql", ...); nullptr when none.
   TDataSet* TitleList(std::string_view name) const;
+  // The same list as its query, for pages that replace its text; nullptr when none.
+  TEasyQuery* TitleQuery(std::string_view name) const;
   // The catalogue table a title list shows ("cheat" for "Cheatsql"); "" when none.
   static std::string_view TitleListTable(std::string_view list);
 
@@ -94,6 +85,10 @@ class CatalogueDatasets final : public CatalogueOpener {
     std::string name;
     std::unique_ptr<TEasyTable> dataset;
   };
+  struct NamedQuery {
+    std::string name;
+    std::unique_ptr<TEasyQuery> dataset;
+  };
 
   TEasyTable& TableOrThrow(std::string_view name) const;
   void OpenDatabase();
@@ -105,7 +100,7 @@ class CatalogueDatasets final : public CatalogueOpener {
   // Master sources of the detail tables, one per entry table.
   std::vector<std::unique_ptr<TDataSource>> sources_;
   std::vector<Named> tables_;
-  std::vector<Named> lists_;
+  std::vector<NamedQuery> lists_;
 };
 
 // Writes the due write-behind logs of every open table to their files (the main window
