@@ -281,32 +281,38 @@ void TEasySQLUpdate::Parse() {
 }
 
 void TEasySQLUpdate::Execute(TSQLQueryContext& query, bool /*open*/) {
-  TEasyTable table;
-  SetUpTable(table, query, TableName, Password, InMemory);
+  // The select's result is the table itself seen through the condition: its rows are
+  // changed in place (the SET columns are found by name below, so the select reads all
+  // columns).
+  Select->SelectAll = true;
+  Select->SelectList.clear();
+  Select->Execute(query, true);
+  TEasyTable* result = Select->ResultDataset();
+  if (result == nullptr || !Select->ResultIsSingleTable())
+    throw std::logic_error("Error in TEasySQLUpdate.Execute - the result is no single table.");
+  TEasyTable& table = *result;
   TEasyTable checker;
   SetUpTable(checker, query, TableName, Password, InMemory);
-  table.Open();
   const TSQLTableRows rows(table, TableName, {});
   std::vector<TField*> fields;
   for (const std::string& c : Columns) fields.push_back(&table.FieldByName(c));
-  for (TETblExpression& v : Values) v.Bind(rows);
-  if (Select->Where) Select->Where->Bind(rows);
   int count = 0;
   {
     const TEasyDatasetLock lock(table);
-    table.First();
-    while (!table.Eof()) {
-      if (Select->Where && !Select->Where->IsTrue(54)) {
-        table.Next();
-        continue;
-      }
+    for (TETblExpression& v : Values) v.Bind(rows);
+    // The rows are taken as they stand before the first change: a changed row may leave
+    // the condition (the cursor then stands on the row after it) or keep it, so stepping
+    // the cursor would skip or repeat rows.
+    std::vector<TBookmark> targets;
+    for (table.First(); !table.Eof(); table.Next()) targets.push_back(table.GetBookmark());
+    for (const TBookmark& target : targets) {
+      if (!table.GotoBookmark(target)) continue;
       std::vector<TFieldAssignment> assignments;
       std::vector<TETblValue> own;
       for (size_t i = 0; i < Values.size(); ++i) {
         assignments.push_back(Prepare(*fields[i], Values[i].Evaluate(), query));
         own.push_back(fields[i]->Value());
       }
-      const int rec_no = table.RecNo();
       table.Edit();
       for (size_t i = 0; i < assignments.size(); ++i) {
         try {
@@ -319,10 +325,8 @@ void TEasySQLUpdate::Execute(TSQLQueryContext& query, bool /*open*/) {
       }
       table.Post();
       ++count;
-      if (table.RecNo() == rec_no) table.Next();
     }
   }
-  table.Close();
   query.RowsAffected = count;
 }
 
@@ -338,31 +342,25 @@ TEasySQLDelete::TEasySQLDelete(TEasyLexer& lexer) : TEasySQLCommand(lexer) {
 TEasySQLDelete::~TEasySQLDelete() = default;
 
 void TEasySQLDelete::Execute(TSQLQueryContext& query, bool /*open*/) {
-  const TETblTableReference* ref = SingleTable(*Select);
-  if (ref == nullptr) {
-    throw std::runtime_error(
-        "Error in TEasySQLDelete.Execute - DELETE over joins or several tables cannot be run "
-        "yet.");
-  }
-  TEasyTable table;
-  SetUpTable(table, query, ref->TableName, ref->Password, ref->InMemory);
-  table.Open();
-  const TSQLTableRows rows(table, ref->TableName, ref->Alias);
-  if (Select->Where) Select->Where->Bind(rows);
+  // The rows of a join or of several tables are a copy: deleting them would change nothing
+  // and still count them.
+  static constexpr const char* kOneTable =
+      "Error in TEasySQLDelete.Execute - DELETE removes rows of one table; joins and several "
+      "tables are not supported.";
+  if (SingleTable(*Select) == nullptr) throw std::runtime_error(kOneTable);
+  // The select's result is the table itself seen through the condition.
+  Select->Execute(query, true);
+  TEasyTable* result = Select->ResultDataset();
+  if (result == nullptr || !Select->ResultIsSingleTable()) throw std::runtime_error(kOneTable);
   int count = 0;
   {
-    const TEasyDatasetLock lock(table);
-    table.First();
-    while (!table.Eof()) {
-      if (Select->Where && !Select->Where->IsTrue(54)) {
-        table.Next();
-        continue;
-      }
-      table.Delete();
+    const TEasyDatasetLock lock(*result);
+    result->First();
+    while (!result->Eof()) {
+      result->Delete();
       ++count;
     }
   }
-  table.Close();
   query.RowsAffected = count;
 }
 

@@ -8,7 +8,12 @@
 //
 // UPDATE and DELETE find their rows through a generated SELECT: UPDATE selects the SET
 // columns from its table with its WHERE condition, DELETE is "select *" followed by the
-// statement's tokens after DELETE.
+// statement's tokens after DELETE. Running that select gives the table itself seen through
+// the condition (sub-queries included); UPDATE changes the rows it shows at the start (each
+// once, also when a change takes a row out of the condition), DELETE deletes them, both
+// holding the engine lock for the whole loop, and the count of rows becomes the query's
+// RowsAffected. A DELETE over a join or several tables is refused (its rows would be a
+// copy).
 #pragma once
 
 #include <memory>

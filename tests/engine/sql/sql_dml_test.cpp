@@ -111,10 +111,26 @@ TEST_F(SqlDmlTest, UpdateAndDeleteCountTheirRows) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1:11:x!", "2:2:y", "3:11:z!"}));
   EXPECT_EQ(Exec("update t set a = 0 where a = 99"), 0);
   EXPECT_EQ(ErrorOf("update t set ID = 2 where ID = 1"), 2157);
-  EXPECT_EQ(Exec("delete from t x where x.a = 11"), 2);
-  EXPECT_EQ(Rows(), (std::vector<std::string>{"2:2:y"}));
+  // rows that keep the condition are changed once each
+  EXPECT_EQ(Exec("update t set a = a + 1 where a > 0"), 3);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"1:12:x!", "2:3:y", "3:12:z!"}));
+  EXPECT_EQ(Exec("delete from t x where x.a = 12"), 2);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"2:3:y"}));
   EXPECT_EQ(Exec("delete from t"), 1);
   EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(SqlDmlTest, ConditionsMayHoldSubQueries) {
+  Exec(
+      "create table keep (k integer); insert into keep values (2); "
+      "insert into t (a, b) values (1, 'x'); insert into t (a, b) values (2, 'y'); "
+      "insert into t (a, b) values (3, 'z')");
+  EXPECT_EQ(Exec("update t set b = 'kept' where a in (select k from keep)"), 1);
+  EXPECT_EQ(Exec("delete from t where a not in (select k from keep)"), 2);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"2:2:kept"}));
+  // the rows of a join are a copy: deleting them is refused, nothing is counted
+  EXPECT_THROW(Exec("delete from t, keep where a = k"), std::runtime_error);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"2:2:kept"}));
 }
 
 TEST_F(SqlDmlTest, UnknownColumnsAreErrors) {
