@@ -933,13 +933,18 @@ const TETblValue& TETblExprNodeSubQuery::Evaluate() {
       Value.SetBoolean(query_->Run(rows_, 1) > 0);
       return Value;
     default: {
-      const TETblValue& value = Children[0]->Evaluate();
       if (query_->ColumnCount() < 1) throw ETblException(65);
+      query_->Run(rows_, 0);
+      // No row: IN is false and NOT IN true, whatever the value (a NULL value too).
+      if (rows_.empty()) {
+        Value.SetBoolean(Operator == eoSubQueryNotIn);
+        return Value;
+      }
+      const TETblValue& value = Children[0]->Evaluate();
       if (value.IsNull()) {
         Value.SetNull(kFtBoolean);
         return Value;
       }
-      query_->Run(rows_, 0);
       int result = 0;
       for (const TETblValue& row : rows_) {
         if (row.IsNull()) {

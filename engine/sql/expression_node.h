@@ -338,7 +338,8 @@ class TETblExprNodeSubQuery : public TETblExprNode {
   TFieldType scalar_type_ = kFtUnknown;
 };
 
-// value [NOT] IN (sub-query).
+// value [NOT] IN (sub-query). The rows compare as the elements of an IN list; with no row IN
+// is false and NOT IN true, also for a NULL value.
 class TETblExprNodeSubQueryIN : public TETblExprNodeSubQuery {
  public:
   TETblExprNodeSubQueryIN(bool negated, TETblExprNodePtr value,

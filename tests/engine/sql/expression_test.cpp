@@ -481,6 +481,12 @@ TEST_F(ExpressionTest, SubQueriesThroughTheHook) {
       {"x in (select 1, 2)", 1, 0},
       {"x not in (select 2, 3)", 1, 0},
       {"x in (select 2, null)", kNull, 0},
+      // An empty sub-query: IN is false and NOT IN true, for a NULL value too.
+      {"x in (select)", 0, 0},
+      {"null in (select)", 0, 0},
+      {"null not in (select)", 1, 0},
+      {"null in (select 1)", kNull, 0},
+      {"null not in (select 1)", kNull, 0},
       {"exists (select 5)", 1, 0},
       {"not exists (select)", 1, 0},
       {"(select 1) = x", 1, 0},

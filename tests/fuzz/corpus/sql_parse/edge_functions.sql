@@ -1,0 +1,1 @@
+select extract(year from d), weekday(d), dayname(d), tostring(d, ''), todate(s, 'YYYYMMDD'), round(f, -3), trunc(f, 99), power(2, 1024), mod(1, 0), 7 % 0, 1 / 0 from t

@@ -1,0 +1,1 @@
+select a.*, b.* from (t a) cross join (u b) full outer join v c on a.i = c.i and b.s <> c.s right join w using (i, s) where a.i = b.i

@@ -1,0 +1,1 @@
+select * from t where s like '%%%%_' and s not like '' and upper(s) like upper(NULL) and s between NULL and 'z' and i not in (NULL)

@@ -1,0 +1,1 @@
+(select a from t) union (select b from u) except corresponding select c from v intersect all select d from w;;select

@@ -1,0 +1,1 @@
+select top 9999999999, 0 * from t where x is not unknown and (y = 1) is true and not z is false order by a.b.c
