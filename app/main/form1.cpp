@@ -335,12 +335,19 @@ QTableView* TForm1::MakeList(ViewCode view, const QString& name, QWidget* parent
   if (view == ViewCode::PcCheats || view == ViewCode::PcWalkthrough || view == ViewCode::OwnBase) {
     list->horizontalHeader()->setStretchLastSection(true);
   }
-  if (view == ViewCode::OwnBase) list->setColumnWidth(0, 200);
-  if (view == ViewCode::Console) list->setColumnWidth(1, 200);
+  // Column widths: the columns of the console and links pages fit the window's width.
+  auto widths = [list](std::initializer_list<int> pixels) {
+    int column = 0;
+    for (int w : pixels) list->setColumnWidth(column++, w);
+  };
+  if (view == ViewCode::OwnBase) widths({215});
+  if (view == ViewCode::Console) {
+    widths({24, 200, 130, 84, 92, 92, 40, 34, 40, 46, 44, 40});
+    list->horizontalHeader()->setStretchLastSection(true);
+  }
   if (view == ViewCode::Links) {
-    list->setColumnWidth(0, 200);
-    list->setColumnWidth(2, 220);
-    list->setColumnWidth(3, 160);
+    widths({190, 80, 230, 230});
+    list->horizontalHeader()->setStretchLastSection(true);
     list->setMouseTracking(true);
     list->viewport()->installEventFilter(this);
   }

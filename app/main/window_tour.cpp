@@ -101,6 +101,13 @@ class TWindowTour final : public QObject {
     QApplication::processEvents();
   }
 
+  // Handles events for `ms` milliseconds (lazy layouts and repaints catch up).
+  static void Settle(int ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
   void Report(const char* what, const TTourClock& from, const TTourClock& to,
               const QString& extra = {}) {
     std::fprintf(stderr, "timing: %-34s wall %8.1f ms  cpu %8.1f ms%s\n", what,
@@ -118,7 +125,12 @@ class TWindowTour final : public QObject {
     QTableView* list = form_.List(view);
     if (list == nullptr || list->model()->rowCount() == 0) return;
     row = std::min(row, list->model()->rowCount() - 1);
-    const QModelIndex index = list->model()->index(row, list->model()->columnCount() - 1);
+    // The title column (after the flag picture, if any), so the list does not scroll sideways.
+    const int column = list->model()->columnCount() > 1 &&
+                               list->model()->headerData(0, Qt::Horizontal).toString().isEmpty()
+                           ? 1
+                           : 0;
+    const QModelIndex index = list->model()->index(row, column);
     list->scrollTo(index);
     list->setCurrentIndex(index);
     form_.ListClick(view);
@@ -235,6 +247,7 @@ class TWindowTour final : public QObject {
       Watch(PaintTarget(view));
       PaintTarget(view)->update();
       WaitPainted();
+      Settle(300);
       QPixmap picture;
       if (QScreen* screen = form_.screen()) picture = screen->grabWindow(form_.winId());
       if (picture.isNull()) picture = form_.grab();

@@ -130,8 +130,10 @@ class Form1CatalogueTest : public QObject {
     TEasyTable& cheat = *p.Catalogue().Table("cheat");
     DatasetRowSource cheat_row(cheat);
     QCOMPARE(cheat_row.FieldValue("Titel").toString(), title);
+    QVERIFY(!cheat_row.FieldValue("Text").toString().isEmpty());
+    // The text view shows the body with its line breaks (stored as CR LF).
     QCOMPARE(p.form->TextView(ViewCode::PcCheats)->toPlainText(),
-             cheat_row.FieldValue("Text").toString());
+             cheat_row.FieldValue("Text").toString().replace("\r\n", "\n"));
     const QVariant udate = cheat_row.FieldValue("UDate");
     const QVariant edate = cheat_row.FieldValue("EDate");
     QCOMPARE(p.GridValues(p.form->mGrid1),
