@@ -31,9 +31,11 @@
 // applied), whether read through its cursor or through ResultTable(); the result table's
 // fields are ResultColumns() in order and show the columns' display names. For a table
 // operator ResultTable() is the table itself (with the condition, index, distinct list and
-// range set on it); a query dataset that opens its own cursor on that table takes
-// Condition(), the table's IndexName, DistinctFields(), StartRow() and Limit() from the
-// operator (TEasyAOEasyTableRows::Table() is the TEasyTable). A materialised result made by
+// range set on it). Before a query dataset opens its own cursor on a TEasyTable result,
+// the command layer hands these to the table itself (TEasyAOEasyTableRows::ShapeTable: the
+// condition becomes the table's record condition on stored values, the range its skip count
+// and limit, the distinct list its own), so the cursor sees exactly the root's rows with no
+// row copied. A materialised result made by
 // InMemoryEasyTableResults is a temporary in-memory TEasyTable of its own, ordered by its
 // IndexName; a result cut while materialising (no order, no DISTINCT) already holds only
 // the TOP rows, otherwise the range is set on the result table.

@@ -113,7 +113,7 @@ void TEasyAOListRowSet::SetDistinctFields(std::string_view fields) {
   std::vector<int> positions = FieldPositions(fields);
   for (int pos : positions) {
     // Distinct rows are found through an index over the fields.
-    if (!IsIndexableType(Fields()[pos].Type)) {
+    if (!IsIndexableType(Fields()[pos].Type) && Fields()[pos].Type != kFtAutoInc) {
       throw ETblException(32, {TableName(), std::string(fields)});
     }
   }

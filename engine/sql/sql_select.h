@@ -91,6 +91,11 @@ class TEasySQLCursorCommand : public TEasySQLCommand {
  protected:
   // Opens `root` as the root of the query and makes its result table ready for a cursor.
   void OpenResult(std::unique_ptr<TEasyAO> root, TSQLQueryContext& query);
+  // INTO: creates the table IntoTableName (replacing one of that name) in the INTO database,
+  // the query's database, or in memory (MEMORY or an in-memory query), with the result's
+  // columns, and copies the result's rows into it (for one table: the rows the statement
+  // shows, in its order, TOP applied).
+  void CopyInto(TSQLQueryContext& query);
 
  private:
   std::unique_ptr<TEasyAO> root_;

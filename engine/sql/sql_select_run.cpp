@@ -349,6 +349,55 @@ void TEasySQLCursorCommand::OpenResult(std::unique_ptr<TEasyAO> root, TSQLQueryC
   }
 }
 
+void TEasySQLCursorCommand::CopyInto(TSQLQueryContext& query) {
+  TEasyAO& root = *root_;
+  const std::vector<int> columns = root.ResultColumns();
+  TEasyTable into;
+  const bool in_memory = InMemory || query.InMemory;
+  if (!IntoDatabaseName.empty()) {
+    into.SetDatabaseName(IntoDatabaseName);
+    into.SetSessionName(query.SessionName);
+  } else if (query.Store != nullptr) {
+    into.SetDatabaseStore(query.Store);
+  } else {
+    into.SetDatabaseName(in_memory ? std::string("MEMORY") : query.DatabaseName);
+    into.SetDatabaseFileName(query.DatabaseFileName);
+    into.SetSessionName(query.SessionName);
+  }
+  into.SetInMemory(in_memory);
+  into.SetTableName(IntoTableName);
+  std::vector<int> fields;
+  for (int pos : columns) {
+    const TETblFieldLink& column = root.Columns()[static_cast<size_t>(pos)];
+    // A table's own columns keep their declared sizes; AutoInc becomes Integer.
+    TFieldType type = column.Type == kFtAutoInc ? kFtInteger : column.Type;
+    int32_t size = column.Size;
+    if (column.DataSet != nullptr && column.Position >= 0) {
+      const TFieldDef& def = column.DataSet->Fields()[column.Position];
+      type = def.Type == kFtAutoInc ? kFtInteger : def.Type;
+      size = def.Size;
+    }
+    std::string name = root.ColumnName(pos, true);
+    for (int suffix = 1; into.FieldDefs().IndexOf(name) >= 0; ++suffix) {
+      name += suffix == 1 ? "_1" : std::to_string(suffix);
+    }
+    into.FieldDefs().Add(name, type, size);
+    fields.push_back(pos);
+  }
+  into.CreateTable();
+  into.Open();
+  TETblValue value;
+  for (root.First(); !root.Eof(); root.Next()) {
+    into.Append();
+    for (size_t f = 0; f < fields.size(); ++f) {
+      root.ColumnValue(fields[f], true, value);
+      if (!value.IsNull()) into.Fields(static_cast<int>(f)).SetValue(value);
+    }
+    into.Post();
+  }
+  into.Close();
+}
+
 // --- TEasySQLSelect -------------------------------------------------------------------------
 
 void TEasySQLSelect::Execute(TSQLQueryContext& query, bool /*open*/) {
@@ -422,6 +471,8 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
 void TEasySQLUnion::Execute(TSQLQueryContext& query, bool /*open*/) {
   const TSQLRunningContext running(query);
   OpenResult(BuildNode(*Root, query), query);
+  // Only a single SELECT honours INTO.
+  if (SingleSelect() != nullptr && !IntoTableName.empty()) CopyInto(query);
 }
 
 std::unique_ptr<TEasyAO> TEasySQLUnion::BuildNode(TETblQueryExprNode& node,

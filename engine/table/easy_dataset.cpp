@@ -192,6 +192,12 @@ int32_t TEasyDataset::DistinctIndex() {
 }
 
 std::vector<int32_t> TEasyDataset::DistinctGroups(int32_t& group_count) {
+  group_count = 0;
+  // With the record ID among the fields every record is a combination of its own.
+  for (const std::string& name : SplitFieldNames(distinct_fields_)) {
+    const int index = FieldDefs().IndexOf(name);
+    if (index >= 0 && StoredFieldNo(index) == -1) return {};
+  }
   const int32_t index_no = DistinctIndex();
   TIndexList& list = manager_->Indexes();
   list.BuildIndex(index_no);

@@ -228,7 +228,8 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   // before skip and limit. The combinations are found through an index whose leading key
   // fields are exactly these (text fields case-sensitive), else a temporary index created
   // on them; when none can be had the list build raises ETblException 32 ("Distinct index
-  // not created. FTableName = '<table>', FDistinctFields = '<fields>'.").
+  // not created. FTableName = '<table>', FDistinctFields = '<fields>'."). A list holding the
+  // record ID keeps every record.
   void SetDistinctFields(std::string fields);
   const std::string& DistinctFields() const { return distinct_fields_; }
   // Dataset field index of a stored field number (-1 = record ID), -1 when not shown.

@@ -280,6 +280,8 @@ TEST_F(SqlSelectTest, GroupingSetOperationsDistinctAndSubQueries) {
       {"select K from l intersect select K from r", {"1", "NULL"}},
       {"select K from l except select K from r", {"2"}},
       {"select distinct K from r", {"1", "NULL"}},
+      {"select distinct * from l", {"1|1|a", "2|2|b", "3|NULL|n"}},
+      {"select distinct K, Val from r where K = 1", {"1|x", "1|y"}},
       {"select Name from l where K in (select K from r)", {"a"}},
       {"select Name from l where K = (select max(K) from l)", {"b"}},
       {"select Name, K * 10 as t from l where K is not null", {"a|10", "b|20"}},
@@ -291,6 +293,18 @@ TEST_F(SqlSelectTest, GroupingSetOperationsDistinctAndSubQueries) {
   EXPECT_EQ(RowsOf("select Name as N, K from l order by N desc"),
             (Strings{"n|NULL", "b|2", "a|1"}));
   EXPECT_EQ(RowsOf("select top 1 Name from l order by Name desc"), Strings{"n"});
+}
+
+TEST_F(SqlSelectTest, IntoCreatesATableWithTheRows) {
+  JoinTables();
+  TEasyQuery q;
+  Open(q, "select Name, K into z from l where K is not null order by Name desc");
+  EXPECT_EQ(Rows(q), (Strings{"b|2", "a|1"}));
+  EXPECT_EQ(RowsOf("select * from z", true), (Strings{"a|1", "b|2"}));
+  Exec("select l.Name, r.Val into memory j from l join r on l.K = r.K");
+  EXPECT_EQ(RowsOf("select * from memory j", true), (Strings{"a|x", "a|y"}));
+  Exec("select * into z from konsole where rate = 1");
+  EXPECT_EQ(RowsOf("select Titel, system from z"), (Strings{"Zelda|Wii U"}));
 }
 
 TEST_F(SqlSelectTest, InsertSelectCopiesTheRows) {
