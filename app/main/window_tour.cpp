@@ -97,6 +97,7 @@ class TWindowTour final : public QObject {
     limit.start();
     while (!painted_ && limit.elapsed() < 10'000)
       QApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!painted_) std::fprintf(stderr, "timing: (nothing was painted within 10 s)\n");
     // The paint event is delivered inside the repaint; let it finish and flush.
     QApplication::processEvents();
   }
@@ -177,13 +178,23 @@ class TWindowTour final : public QObject {
     WaitPainted();
     Report("select a PC row (click)", t0, TTourClock::Now());
 
+    // A click far down locates its row in the cheat table by ID.
+    Watch(pc->viewport());
+    t0 = TTourClock::Now();
+    SelectRow(ViewCode::PcCheats, rows - 1);
+    WaitPainted();
+    Report("select the last PC row (click)", t0, TTourClock::Now(),
+           QStringLiteral("status \"%1\"").arg(form_.StatusPanels[0]->text()));
+
+    pc->scrollToTop();
+    QApplication::processEvents();
     Watch(pc->viewport());
     t0 = TTourClock::Now();
     pc->scrollToBottom();
     WaitPainted();
     Report("PC list: jump to the end", t0, TTourClock::Now());
 
-    pc->scrollToTop();
+    SelectRow(ViewCode::PcCheats, 0);
     QApplication::processEvents();
     Watch(pc->viewport());
     t0 = TTourClock::Now();

@@ -10,7 +10,8 @@
 //                      and CPU milliseconds: creating the window (the catalogue opening, while
 //                      the splash is up), showing it until the PC list is painted, the
 //                      process's age at that moment, entering each page until its list is
-//                      painted, selecting a row, and on the PC list: jumping to the end,
+//                      painted, selecting a row (the third, the last), and on the PC list:
+//                      jumping to the end,
 //                      Ctrl+End, paging down, and 200 drags of the scroll thumb from top to
 //                      bottom (mean and worst); then closes the window.
 //
