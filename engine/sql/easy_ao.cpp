@@ -141,6 +141,12 @@ void TEasyAO::Materialize() {
       ++suffix;
       name += (suffix == 1 ? "_1" : std::to_string(suffix));
     }
+    // A computed column whose type is known only from its values (NULL, a scalar
+    // sub-query) is kept as text.
+    if (column.Type == kFtUnknown) {
+      defs.Add(name, kFtString, 255);
+      continue;
+    }
     defs.Add(name, column.Type == kFtAutoInc ? kFtInteger : column.Type, column.Size);
   }
   // 2. The temporary in-memory result table.

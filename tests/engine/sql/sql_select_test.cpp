@@ -284,6 +284,8 @@ TEST_F(SqlSelectTest, GroupingSetOperationsDistinctAndSubQueries) {
       {"select distinct K, Val from r where K = 1", {"1|x", "1|y"}},
       {"select Name from l where K in (select K from r)", {"a"}},
       {"select Name from l where K = (select max(K) from l)", {"b"}},
+      {"select Name, (select max(Val) from r) as m from l", {"a|z", "b|z", "n|z"}},
+      {"select null as x from l where K = 1", {"NULL"}},
       {"select Name, K * 10 as t from l where K is not null", {"a|10", "b|20"}},
       {"select Name as N from l where N = 'b'", {"b"}},
   };
