@@ -15,6 +15,8 @@
 #include "app/main/dataset_row_source.h"
 #include "app/main/form1.h"
 #include "app/message_box.h"
+#include "engine/container/plain_file_system.h"
+#include "engine/container/table_file.h"
 #include "engine/table/easy_database.h"
 #include "engine/table/easy_table.h"
 
@@ -232,6 +234,56 @@ class CatalogueDatasetsTest : public QObject {
     QCOMPARE(messages, QStringList{"Tables not open..."});
     QVERIFY(!form.TablesOpen());
     QCOMPARE(form.List(ViewCode::PcCheats)->model()->rowCount(), 0);
+  }
+
+  // The container opens but one table inside it does not: the tables before it stay open,
+  // the rest of the sequence is skipped, and the program goes on.
+  void damagedTableStopsTheSequenceThere_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("records file missing") << "missing";
+    QTest::newRow("records file header overwritten") << "header";
+  }
+
+  void damagedTableStopsTheSequenceThere() {
+    QFETCH(QString, kind);
+    QTemporaryDir dir;
+    MakeCatalogue(dir, 20);
+    {
+      auto database = TCatalogueDatabase::Open((ExeDir(dir) + kDatabaseFileName).toStdString(),
+                                               kCataloguePassword);
+      TAbstractPlainFileSystem* files = database->Store().GetFileStore(kFileStoreDatabase);
+      QVERIFY(files != nullptr);
+      if (kind == "missing") {
+        QVERIFY(files->DeleteFile("konsole.dat"));
+      } else {
+        TAbstractFile* f = files->OpenFile("konsole.dat", false, false, false);
+        const std::vector<uint8_t> junk(300, 0xA5);
+        f->Seek(0, 0);
+        f->WriteBuffer(junk);
+        files->CloseFile(f);
+      }
+    }
+    QStringList journal;
+    ScopedMessageHook hook([&](const QString& text) { journal << "message " + text; });
+    {
+      CatalogueDatasets catalogue;
+      QVERIFY(!RunOpenSequence(catalogue, ExeDir(dir),
+                               [&](const QString& text) { journal << "status " + text; }));
+      QCOMPARE(journal, QStringList({"status Prepare Base...", "status Load Base...",
+                                     "status Load PC-Cheats...", "status Load PC-Walkthrough...",
+                                     "message Tables not open..."}));
+      QVERIFY(catalogue.Table("cheat")->Active());
+      QVERIFY(catalogue.Table("walk")->Active());
+      QVERIFY(!catalogue.Table("konsole")->Active());
+      QVERIFY(!catalogue.Table("own")->Active());
+      QVERIFY(!catalogue.TitleList("Cheatsql")->Active());
+      CloseTablesOnClose(catalogue);
+      QVERIFY(!catalogue.Table("cheat")->Active());
+    }
+    journal.clear();
+    TForm1 form(MakeDefaultCatalogueOpener(), ExeDir(dir));
+    QCOMPARE(journal, QStringList{"message Tables not open..."});
+    QVERIFY(!form.TablesOpen());
   }
 
   void mainWindowShowsTheCatalogue() {
