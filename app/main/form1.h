@@ -15,6 +15,9 @@
 // catalogue's datasets are bound the lists are empty. Later windows follow the same pattern:
 // read rows through a RowSource, change or open entries through a located CatalogueTable.
 //
+// Appearance: after the catalogue opens, the PC cheats and own base lists and the text views
+// take their fonts and colours from the catalogue's `options` rows (stored_appearance.h).
+//
 // Testing: every modal window this window opens goes through ExecModal, which tests replace
 // to see the window instead of waiting on it.
 #pragma once
