@@ -17,8 +17,9 @@
 //      and DISTINCT are applied to the root, the parts still left are placed the same way
 //      (they may name select-list aliases now), and a part nobody takes raises 1069 (1052 for
 //      an unknown column).
-//   4. ORDER BY columns are found among the root's columns (1051) and become its order; TOP
-//      its range.
+//   4. ORDER BY columns are found among the root's columns (1051) and become its order (over
+//      one table with a computed list, columns of the table order the table itself); TOP
+//      the root's range.
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -445,20 +446,39 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
     throw ETblException(1069, {rest.Text(root.get())});
   }
   if (!OrderBy.empty()) {
+    // Over one table with a computed or reduced select list, an order by the table's own
+    // columns is the table's order: its rows are copied in it (so a column that is not
+    // selected can give the order too).
+    TEasyAO* target = root.get();
+    if (dynamic_cast<TEasyAOTableExpr*>(root.get()) != nullptr) {
+      TEasyAO& input = *root->LeftInput();
+      bool by_input = true;
+      for (const TETblSortSpecification& s : OrderBy) {
+        std::vector<int> in_root;
+        root->FindColumns(s.FieldName, s.TableName, in_root, false);
+        const bool computed =
+            !in_root.empty() && root->Columns()[static_cast<size_t>(in_root[0])].Input == nullptr;
+        std::vector<int> in_input;
+        if (computed || input.FindColumns(s.FieldName, s.TableName, in_input, false) != 1) {
+          by_input = false;
+        }
+      }
+      if (by_input) target = &input;
+    }
     std::string sort;
     std::string desc;
     for (const TETblSortSpecification& s : OrderBy) {
       std::vector<int> found;
-      root->FindColumns(s.FieldName, s.TableName, found, true);
+      target->FindColumns(s.FieldName, s.TableName, found, true);
       if (found.empty()) {
         throw ETblException(1051,
                             {s.TableName.empty() ? s.FieldName : s.TableName + "." + s.FieldName});
       }
-      const std::string name = root->ColumnName(found[0], false);
+      const std::string name = target->ColumnName(found[0], false);
       sort += (sort.empty() ? "" : ";") + name;
       if (s.Descending) desc += (desc.empty() ? "" : ";") + name;
     }
-    root->SetOrder(sort, desc, "");
+    target->SetOrder(sort, desc, "");
   }
   if (TopCount >= 0 || TopStart >= 0) {
     root->SetRange(static_cast<int>(TopStart), static_cast<int>(TopCount));

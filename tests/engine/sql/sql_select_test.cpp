@@ -295,6 +295,12 @@ TEST_F(SqlSelectTest, GroupingSetOperationsDistinctAndSubQueries) {
   EXPECT_EQ(RowsOf("select Name as N, K from l order by N desc"),
             (Strings{"n|NULL", "b|2", "a|1"}));
   EXPECT_EQ(RowsOf("select top 1 Name from l order by Name desc"), Strings{"n"});
+  // A column that is not selected orders too.
+  EXPECT_EQ(RowsOf("select Name from l order by K desc"), (Strings{"b", "a", "n"}));
+  EXPECT_EQ(RowsOf("select top 2 Name, K * 2 as d from l order by K desc"),
+            (Strings{"b|4", "a|2"}));
+  EXPECT_EQ(RowsOf("select Name, K * 2 as d from l order by d desc"),
+            (Strings{"b|4", "a|2", "n|NULL"}));
 }
 
 TEST_F(SqlSelectTest, IntoCreatesATableWithTheRows) {
