@@ -528,7 +528,7 @@ void THexDocument::SetCaret(int64_t pos, bool charArea, int nibble) {
   Notify();
 }
 
-bool THexDocument::Seek(int64_t offset, TSeekOrigin origin) {
+bool THexDocument::Seek(int64_t offset, THexSeekOrigin origin) {
   const int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? caret_.Pos : size_;
   const int64_t target = base + offset;
   const int64_t last = InsertMode() ? size_ : size_ - 1;
@@ -540,7 +540,7 @@ bool THexDocument::Seek(int64_t offset, TSeekOrigin origin) {
   return true;
 }
 
-void THexDocument::SeekClamped(int64_t offset, TSeekOrigin origin) {
+void THexDocument::SeekClamped(int64_t offset, THexSeekOrigin origin) {
   const int64_t base = origin == soFromBeginning ? 0 : origin == soFromCurrent ? caret_.Pos : size_;
   const int64_t last = std::max<int64_t>(0, InsertMode() ? size_ : size_ - 1);
   sel_ = THexSelection{};

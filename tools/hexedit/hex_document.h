@@ -31,7 +31,7 @@
 namespace hv {
 
 // Where a relative caret move counts from.
-enum TSeekOrigin { soFromBeginning, soFromCurrent, soFromEnd };
+enum THexSeekOrigin { soFromBeginning, soFromCurrent, soFromEnd };
 
 // Caret: byte position, area and, in the hexadecimal area, which of the byte's two cells.
 struct THexCaret {
@@ -101,8 +101,8 @@ class THexDocument {
   void SetCaret(int64_t pos, bool charArea, int nibble);
   // Caret moves. The strict form returns false when the target lies outside 0..size-1 (0..size
   // in insert mode); the clamping form moves as far as it can. Both clear the selection.
-  bool Seek(int64_t offset, TSeekOrigin origin);
-  void SeekClamped(int64_t offset, TSeekOrigin origin);
+  bool Seek(int64_t offset, THexSeekOrigin origin);
+  void SeekClamped(int64_t offset, THexSeekOrigin origin);
 
   const THexSelection& Selection() const { return sel_; }
   bool HasSelection() const { return sel_.Active; }
