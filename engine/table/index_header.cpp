@@ -27,7 +27,7 @@ void IndexHeaderType::SetBit(std::vector<uint8_t>& bits, int32_t k, bool on) {
 
 bool IndexHeaderType::SortsDescending(int32_t k) const {
   if (k >= 0 && static_cast<size_t>(k) < KeyFields.size() &&
-      KeyFields[static_cast<size_t>(k)] == kRecordIdField)
+      KeyFields[static_cast<size_t>(k)] == kRecordIdField && !IsTemporary())
     return false;
   return !AscendingBit(k) || DescendingIndex != 0;
 }

@@ -5,7 +5,8 @@
 // (least significant bit first) is set when the field sorts ascending and bit k of
 // CaseInsensitiveBits when it compares ignoring case (String and WideString fields only).
 // CaseInsensitiveIndex = 1 makes every key field ignore case and DescendingIndex = 1 makes
-// every key field sort descending, except the record ID, which always sorts ascending.
+// every key field sort descending, except the record ID, which sorts ascending in every
+// index but a temporary one (stored index files were written in that order).
 //
 // Automatic indexes have names beginning with "@", temporary ones with "$" (those are
 // never written to <table>.idx).

@@ -198,7 +198,7 @@ int CompareIndexKeys(const IndexHeaderType& index, int32_t r_id,
     const size_t kk = static_cast<size_t>(k);
     if (index.KeyFields[kk] == kRecordIdField) {
       const int c = Order(r_id, e_id);
-      if (c != 0) return c;
+      if (c != 0) return index.SortsDescending(k) ? -c : c;
       continue;
     }
     if (kk >= r_values.size() || kk >= e_values.size()) continue;

@@ -6,7 +6,8 @@
 //
 // Key comparison of a key R (a record or a search key) with the key E of the entry at some
 // position, field by field over the first n key fields:
-//   - the record ID compares as a signed number, always ascending;
+//   - the record ID compares as a signed number, ascending except in a temporary index
+//     that asks for it descending (stored indexes keep the order their files were written in);
 //   - NULL sorts before every value (so after every value in a descending field);
 //   - values compare by type: String and WideString locale-aware (ignoring case when the
 //     field's case bit or CaseInsensitiveIndex is set; with partial matching only over

@@ -337,7 +337,7 @@ void TIndexList::Sort(TIndex& index, int32_t index_no) {
       if (header.KeyFields[kk] == kRecordIdField) {
         const int32_t a = ids[static_cast<size_t>(x)], b = ids[static_cast<size_t>(y)];
         c = a < b ? -1 : (b < a ? 1 : 0);
-        if (c != 0) return c;
+        if (c != 0) return header.SortsDescending(k) ? -c : c;
         continue;
       }
       if (by_sort_key[kk] && !r[kk].Null && !e[kk].Null) {

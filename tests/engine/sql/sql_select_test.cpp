@@ -165,6 +165,38 @@ TEST_F(SqlSelectTest, OrderByUsesTheAutomaticIndexElseATemporaryOne) {
   EXPECT_EQ(q.TableNameValue(), "plain");
 }
 
+TEST_F(SqlSelectTest, DescendingOrders) {
+  // Each through a temporary index on the table itself; NULL sorts last in a descending
+  // field and first in an ascending one.
+  const struct {
+    const char* sql;
+    Strings titles;
+  } cases[] = {
+      {"select * from konsole order by ID desc",
+       {"Doom", "HALF", "Half-Life 2", "Sports", "Zelda", "Mario Kart"}},
+      {"select * from konsole order by ID",
+       {"Mario Kart", "Zelda", "Sports", "Half-Life 2", "HALF", "Doom"}},
+      {"select * from konsole order by rate desc, ID desc",
+       {"Half-Life 2", "Sports", "Mario Kart", "HALF", "Zelda", "Doom"}},
+      {"select * from konsole order by rate desc, ID",
+       {"Mario Kart", "Sports", "Half-Life 2", "HALF", "Zelda", "Doom"}},
+      {"select * from konsole order by rate, ID desc",
+       {"Doom", "Zelda", "HALF", "Half-Life 2", "Sports", "Mario Kart"}},
+      {"select * from konsole order by titel desc",
+       {"Zelda", "Sports", "Mario Kart", "Half-Life 2", "HALF", "Doom"}},
+      {"select * from konsole order by system desc, titel",
+       {"Zelda", "Mario Kart", "Sports", "HALF", "Half-Life 2", "Doom"}},
+      {"select * from konsole where rate = 3 order by ID desc",
+       {"Half-Life 2", "Sports", "Mario Kart"}},
+  };
+  for (const auto& c : cases) {
+    TEasyQuery q;
+    Open(q, c.sql);
+    EXPECT_EQ(q.TableNameValue(), "konsole") << c.sql;
+    EXPECT_EQ(Titles(q), c.titles) << c.sql;
+  }
+}
+
 TEST_F(SqlSelectTest, ErrorsRaisedWhenTheStatementRuns) {
   // The same table under two aliases is allowed.
   EXPECT_EQ(RowsOf("select a.Titel from konsole a, konsole b where a.ID = b.ID and a.rate = 1"),
