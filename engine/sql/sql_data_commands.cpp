@@ -222,7 +222,7 @@ void TEasySQLInsert::ExecuteSelect(TSQLQueryContext& query) {
     }
     table.Insert();
     for (const TFieldAssignment& a : assignments) {
-      CheckAutoInc(table, checker, a, 2158, nullptr);
+      CheckAutoInc(table, checker, a, 2159, nullptr);
       Assign(a);
     }
     table.Post();

@@ -79,9 +79,10 @@ TEST_F(SqlDmlTest, InsertConvertsValuesToTheFieldType) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"1:12:3"}));
 }
 
-TEST_F(SqlDmlTest, InsertOfAnExistingAutoIncValueRaises2158) {
+TEST_F(SqlDmlTest, InsertOfAnExistingAutoIncValueRaises2158WithValuesAnd2159WithSelect) {
   Exec("insert into t (ID, a) values (7, 1)");
   EXPECT_EQ(ErrorOf("insert into t (ID, a) values (7, 2)"), 2158);
+  EXPECT_EQ(ErrorOf("insert into t (ID, a) select ID, a from t"), 2159);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"7:1:"}));
 }
 
