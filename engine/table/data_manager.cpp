@@ -787,6 +787,16 @@ std::span<uint8_t> TEasyDataManager::GetRecordPtr(int32_t phys) {
   return cache_->GetRecordPtr(phys);
 }
 
+int32_t TEasyDataManager::ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& out) {
+  TDataManagerLock lock(*this);
+  if (!cache_ || first < 0)
+    throw std::runtime_error("TRecordsPage.GetRecordPtr - Cannot find record");
+  const int32_t n = std::clamp(count, 0, std::max(headers_.header.RecordCount - first, 0));
+  out.resize(static_cast<size_t>(n) * static_cast<size_t>(layout_->RecSize()));
+  if (n > 0) LoadRecords(first, n, out);
+  return n;
+}
+
 void TEasyDataManager::LockRecordPage(int32_t phys) {
   TDataManagerLock lock(*this);
   cache_->LockRecordPage(phys);

@@ -209,6 +209,10 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   void DeleteAllRecords();
   // The cached record (decrypted); valid until the next record operation.
   std::span<uint8_t> GetRecordPtr(int32_t phys);
+  // Copies records first .. first + count - 1 (clamped to the table) into `out`, decrypted
+  // and as GetRecordPtr gives them, reading the records area in one run without the record
+  // page cache; for scans in record order. Returns the number of records copied.
+  int32_t ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& out);
   void LockRecordPage(int32_t phys);
   void UnlockRecordPage(int32_t phys);
   // A zeroed record with every field NULL and RecordID `id`.

@@ -741,6 +741,21 @@ void TEasyDataset::RebuildList() {
     }
   }
   const std::vector<uint8_t> match = FindMatchSet();
+  // Without a limit the condition runs over the records in record order, reading them in
+  // blocks, instead of one record at a time in index order.
+  std::vector<uint8_t> passes;
+  if (record_condition_ && limit_ < 0 && hi - lo > n / 4) {
+    std::vector<uint8_t> wanted;
+    if (lo > 0 || hi < n || !match.empty()) {
+      wanted.assign(static_cast<size_t>(n), 0);
+      const TaaIntArray& in_order = list.Array(index_no_);
+      for (int32_t i = std::max(lo, 0); i < hi; ++i) {
+        const auto phys = static_cast<size_t>(in_order[static_cast<size_t>(i)]);
+        if (match.empty() || match[phys] != 0) wanted[phys] = 1;
+      }
+    }
+    passes = ScanRecordCondition(wanted);
+  }
   int32_t group_count = 0;
   std::vector<int32_t> group_of;
   if (!distinct_fields_.empty()) group_of = DistinctGroups(group_count);
@@ -752,7 +767,9 @@ void TEasyDataset::RebuildList() {
   for (int32_t i = lo; i < hi; ++i) {
     const int32_t phys = arr[static_cast<size_t>(i)];
     if (!match.empty() && match[static_cast<size_t>(phys)] == 0) continue;
-    if (record_condition_ && !record_condition_(phys)) continue;
+    if (!passes.empty() ? passes[static_cast<size_t>(phys)] == 0
+                        : record_condition_ && !record_condition_(phys))
+      continue;
     if (!group_of.empty()) {
       uint8_t& seen = group_seen[static_cast<size_t>(group_of[static_cast<size_t>(phys)])];
       if (seen != 0) continue;
@@ -800,6 +817,11 @@ int32_t TEasyDataset::PhysRecNoAt(int pos) {
 }
 
 int32_t TEasyDataset::PhysOfRecordID(int32_t id) {
+  // The record fetched last is the one asked for most often (its BLOB values are read
+  // after the fetch); a record may have moved since, so its ID is checked.
+  if (id == fetched_id_ && fetched_phys_ >= 0 && fetched_phys_ < manager_->RecordCount() &&
+      manager_->Layout().GetRecordID(manager_->GetRecordPtr(fetched_phys_)) == id)
+    return fetched_phys_;
   TIndexList& list = manager_->Indexes();
   const IndexHeaderType& h = list.Header(0);
   TIndexKey key;
@@ -890,6 +912,8 @@ void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
     buf.values[i] = ReadStoredField(record, static_cast<int>(i));
   }
   buf.bookmark = layout.GetRecordID(record);
+  fetched_id_ = *buf.bookmark;
+  fetched_phys_ = phys;
 }
 
 TETblValue TEasyDataset::InternalReadField(int pos, int field_index) {

@@ -316,6 +316,9 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   void WriteBlobs(const TRecordBuffer& buf, int32_t phys, bool inserting);
   bool Find(bool forward, bool from_end);
   std::vector<uint8_t> FindMatchSet();
+  // The record condition over the records in record order (1 = passes), the records read
+  // in large blocks; only over those marked in `wanted` unless it is empty.
+  std::vector<uint8_t> ScanRecordCondition(const std::vector<uint8_t>& wanted);
   // Parses and binds `text` into `parser` (kept while text and options stay the same).
   void PrepareFilter(TSearchParser& parser, std::string& parsed_text, uint32_t& bound_options,
                      const std::string& text, uint32_t options);
@@ -362,6 +365,13 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   int32_t skip_ = 0;
   int32_t limit_ = -1;
   std::function<bool(int32_t phys)> record_condition_;
+  // While the record condition runs over the table in record order: the record it looks
+  // at, read in a block past the record page cache (ReadStoredValue takes its values here).
+  int32_t scan_phys_ = -1;
+  // The record ID and PhysRecNo of the record fetched last (a hint for PhysOfRecordID).
+  int32_t fetched_id_ = 0;
+  int32_t fetched_phys_ = -1;
+  std::span<const uint8_t> scan_record_;
   std::string distinct_fields_;
   TSearchParser filter_parser_;
   std::string filter_text_;

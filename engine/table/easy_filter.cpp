@@ -39,7 +39,8 @@ class TPhysRecord : public TSearchRecord {
 
 TETblValue TEasyDataset::ReadStoredValue(int32_t phys, int field_index) {
   TEasyDatasetLock lock(*this);
-  const std::span<const uint8_t> record = manager_->GetRecordPtr(phys);
+  const std::span<const uint8_t> record =
+      phys == scan_phys_ && !scan_record_.empty() ? scan_record_ : manager_->GetRecordPtr(phys);
   const int32_t f = storage_field_.at(static_cast<size_t>(field_index));
   const TFieldType type = FieldDefs()[field_index].Type;
   if (f >= 0 && IsBLOBType(type)) {
@@ -65,6 +66,34 @@ void TEasyDataset::PrepareFilter(TSearchParser& parser, std::string& parsed_text
   parser.Bind(TDatasetFieldSource(*this), options);
   parsed_text = text;
   bound_options = options;
+}
+
+std::vector<uint8_t> TEasyDataset::ScanRecordCondition(const std::vector<uint8_t>& wanted) {
+  TEasyDatasetLock lock(*this);
+  const int32_t n = manager_->RecordCount();
+  std::vector<uint8_t> pass(static_cast<size_t>(std::max(n, 0)), 0);
+  const auto rec_size = static_cast<size_t>(manager_->Layout().RecSize());
+  constexpr int32_t kBlockRecords = 1024;
+  std::vector<uint8_t> block;
+  struct TScanReset {
+    TEasyDataset& dataset;
+    ~TScanReset() {
+      dataset.scan_phys_ = -1;
+      dataset.scan_record_ = {};
+    }
+  } reset{*this};
+  for (int32_t first = 0; first < n; first += kBlockRecords) {
+    const int32_t got = manager_->ReadRecords(first, kBlockRecords, block);
+    for (int32_t i = 0; i < got; ++i) {
+      const int32_t phys = first + i;
+      if (!wanted.empty() && wanted[static_cast<size_t>(phys)] == 0) continue;
+      scan_phys_ = phys;
+      scan_record_ =
+          std::span<const uint8_t>(block).subspan(static_cast<size_t>(i) * rec_size, rec_size);
+      if (record_condition_(phys)) pass[static_cast<size_t>(phys)] = 1;
+    }
+  }
+  return pass;
 }
 
 bool TEasyDataset::IndexAnswer(const TSearchIndexUse& use, std::vector<int32_t>& out) {
