@@ -1,0 +1,1 @@
+CINEE0 b where exists (s__________`^^^^^^^) ane

@@ -1,0 +1,1 @@
+select extract(Select * from Walk whyearS*el from d)

@@ -1,0 +1,1 @@
+seleOS =select d||3 c.d0b.s <>2|>seleOS =select d||3 c.d0b2||3 c.d0b.s .
