@@ -178,12 +178,16 @@ void TEasyAO::Materialize() {
   }
   if (!cut) own_result_->SetRange(start_row_, limit_);
   if (!distinct_fields_.empty()) {
-    // The distinct list names columns; the result knows them by position.
+    // The distinct list names columns; the result knows them by position. A name listed
+    // twice (a column selected twice) stands for the next result field of that name, so
+    // every listed column takes part in the comparison.
     std::vector<std::string> names;
+    std::vector<bool> taken(fields.size(), false);
     for (const std::string& name : SplitFieldNames(distinct_fields_)) {
       for (size_t f = 0; f < fields.size(); ++f) {
-        if (AnsiSameText(columns_[static_cast<size_t>(fields[f])].Name, name)) {
+        if (!taken[f] && AnsiSameText(columns_[static_cast<size_t>(fields[f])].Name, name)) {
           names.push_back(defs[static_cast<int>(f)].Name);
+          taken[f] = true;
           break;
         }
       }

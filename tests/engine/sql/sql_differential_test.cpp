@@ -38,11 +38,11 @@
 namespace hv {
 namespace {
 
-// A set operation whose first SELECT names one column twice (also under two aliases) drops
-// rows: UNION removes duplicates by the first of the equally named columns only, e.g.
+// A set operation whose first SELECT names one column twice (also under two aliases), e.g.
 //   SELECT k, k FROM t1 UNION SELECT k, id FROM t1
-// keeps one row per k. Switched off until the set operator compares every column.
-constexpr bool kRunRepeatedColumnInSetOperation = false;
+// once kept one row per k (duplicates were removed by the first of the equally named columns
+// only). Kept as a switch for searching by hand.
+constexpr bool kRunRepeatedColumnInSetOperation = true;
 
 // ---- Random data --------------------------------------------------------------------------
 
