@@ -192,6 +192,7 @@ int TEasyDataManager::ConnectDataset(TDataManagerClient& dataset) {
     cache_size_ = dataset.CacheSize();
     password_ = dataset.Password().substr(0, kMaxPasswordLength);
     force_small_cache_ = !dataset.CacheEnabled();
+    automatic_indexes_wanted_ = dataset.WantsAutomaticIndexes();
     blob_block_size_ = dataset.BLOBBlockSize();
     store_mode_ = DetectFileStoreMode();
     read_only_ = dataset.ReadOnly();
@@ -507,6 +508,7 @@ int TEasyDataManager::OpenTable() {
     CreateLog();
     indexes_ = std::make_unique<TIndexList>(*this);
     indexes_->SetReadOnly(read_only_);
+    indexes_->SetAutomaticIndexesWhenNoneRead(automatic_indexes_wanted_);
     indexes_->SetTickSource([this] { return static_cast<int64_t>(ticks_()); });
     indexes_->SetIndexFile(idx_);
     indexes_->SetProgress([this](int32_t index_no, int32_t percent) {
@@ -517,7 +519,7 @@ int TEasyDataManager::OpenTable() {
     if (idx_ != nullptr)
       indexes_->ReadIndexFile(*idx_);
     else
-      indexes_->CreateAutomaticIndexes(false);
+      indexes_->CreateAutomaticIndexes(automatic_indexes_wanted_);
     if (headers_.header.TableFlags != kTableFlagsAutoInc &&
         headers_.header.TableFlags != kTableFlagsNoAutoInc)
       headers_.header.TableFlags = kTableFlagsAutoInc;

@@ -108,6 +108,9 @@ class TDataManagerClient {
   virtual int32_t BLOBBlockSize() const { return kDefaultBLOBBlockSize; }
   // Index sorting progress (TBuildIndexesProgressEvent).
   virtual void BuildIndexesProgress(int32_t /*percent*/, bool /*start*/, bool /*finish*/) {}
+  // Whether the per-field automatic indexes are made again when the index file holds no
+  // index at all (lost or unreadable), so a table keeps the orders its programs open it by.
+  virtual bool WantsAutomaticIndexes() const { return false; }
 };
 
 // A client with plain settings (tools and tests).
@@ -320,6 +323,7 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
 
   int32_t cache_size_ = -1;
   bool force_small_cache_ = false;
+  bool automatic_indexes_wanted_ = false;
   int32_t blob_block_size_ = kDefaultBLOBBlockSize;
   bool auto_flush_ = true;
   std::function<uint64_t()> ticks_;

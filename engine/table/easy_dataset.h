@@ -147,6 +147,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   bool Encrypted() const;
   void SetEncrypted(bool encrypted);
   bool AutoIndexes() const { return auto_indexes_; }
+  bool WantsAutomaticIndexes() const override { return auto_indexes_; }
   void SetAutoIndexes(bool on) { auto_indexes_ = on; }
   bool Exclusive() const { return exclusive_; }
   void SetExclusive(bool on) { exclusive_ = on; }

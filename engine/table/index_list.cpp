@@ -520,7 +520,8 @@ bool TIndexList::LoadIndexes(std::span<const uint8_t> file) {
   stored_arrays_ = nullptr;
   TIndexFileHeaders parsed = ParseIndexFileHeaders(file, table.header.Version, table.fields);
   if (!parsed.Usable) {
-    CreateAutomaticIndexes(parsed.AutomaticNamesRead > 1);
+    CreateAutomaticIndexes(parsed.AutomaticNamesRead > 1 ||
+                           (parsed.AutomaticNamesRead == 0 && automatic_when_none_read_));
     return false;
   }
   for (IndexHeaderType& h : parsed.Headers) {

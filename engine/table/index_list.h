@@ -79,6 +79,10 @@ class TIndexList {
   // File rewritten after index definitions change (none: not written).
   void SetIndexFile(TAbstractFile* file) { file_ = file; }
   void SetReadOnly(bool read_only) { read_only_ = read_only; }
+  // When the index file yields no index header at all (missing or unreadable), also make
+  // the per-field automatic indexes again, not only the record-ID index. (A file that still
+  // names its automatic indexes decides by itself.)
+  void SetAutomaticIndexesWhenNoneRead(bool on) { automatic_when_none_read_ = on; }
   void SetTableOpen(bool open) { table_open_ = open; }
   void SetProgress(TIndexProgress progress) { progress_ = std::move(progress); }
   void SetProgressEnabled(bool enabled) { progress_enabled_ = enabled; }
@@ -209,6 +213,7 @@ class TIndexList {
   TAbstractFile* file_ = nullptr;
   TAbstractFile* stored_arrays_ = nullptr;  // the file arrays not read yet are in
   bool read_only_ = false;
+  bool automatic_when_none_read_ = false;
   bool table_open_ = true;
   TIndexProgress progress_;
   bool progress_enabled_ = true;

@@ -442,6 +442,35 @@ TEST_F(EasyTableTest, IndexBuildingProgressReachesTheDataset) {
   EXPECT_EQ(reports.back(), std::make_tuple(100, false, true));
 }
 
+TEST_F(EasyTableTest, LostIndexFileGivesBackTheAutomaticIndexesTheOpeningDatasetAsksFor) {
+  {
+    TEasyTable& t = Cheat();
+    for (int i = 0; i < 5; ++i) Add(t, "T" + std::to_string(4 - i), i);
+    t.Close();
+  }
+  struct Case {
+    bool auto_indexes;
+    bool expect_title_index;
+  };
+  for (const Case c : {Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(c.auto_indexes);
+    std::filesystem::remove(std::filesystem::path(dir_) / "cheat.idx");
+    TEasyTable& t = Table("cheat");
+    t.SetAutoIndexes(c.auto_indexes);
+    t.Open();
+    EXPECT_NE(t.IndexDefs().Find("@ID"), nullptr);
+    EXPECT_EQ(t.IndexDefs().Find("@Titel") != nullptr, c.expect_title_index);
+    EXPECT_EQ(t.IndexDefs().Find("@@Titel") != nullptr, c.expect_title_index);
+    if (c.expect_title_index) {
+      t.SetIndexName("@Titel");
+      t.First();
+      EXPECT_EQ(t.FieldByName("Titel").AsString(), "T0");
+    }
+    EXPECT_EQ(t.RecordCount(), 5);
+    t.Close();
+  }
+}
+
 }  // namespace
 }  // namespace hv::testing
 
