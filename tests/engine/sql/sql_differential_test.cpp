@@ -25,6 +25,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/container/plain_file_system.h"
@@ -157,6 +158,14 @@ struct ScopeColumn {
 
 // What a generated query statement needs for checking.
 struct Query {
+  Query() = default;
+  Query(std::string ours_sql, std::string lite_sql, bool in_order = false,
+        std::vector<int> keys = {})
+      : ours(std::move(ours_sql)),
+        lite(std::move(lite_sql)),
+        ordered(in_order),
+        key_columns(std::move(keys)) {}
+
   std::string ours;
   std::string lite;
   bool ordered = false;  // rows must follow `key_columns`
