@@ -504,37 +504,26 @@ void TEasyDataset::ReorderTo(int index_no) {
 }
 
 void TEasyDataset::SetIndexName(std::string name) {
-  if (!Active()) {
-    index_name_ = std::move(name);
-    if (!index_name_.empty()) index_field_names_.clear();
-    return;
-  }
-  CheckBrowseMode();
-  std::string old_name = index_name_, old_fields = index_field_names_;
-  index_name_ = std::move(name);
-  if (!index_name_.empty()) index_field_names_.clear();
-  int n = 0;
-  try {
-    TEasyDatasetLock lock(*this);
-    n = ResolveIndex(false);
-  } catch (...) {
-    index_name_ = std::move(old_name);
-    index_field_names_ = std::move(old_fields);
-    throw;
-  }
-  ReorderTo(n);
+  ChangeOrder(std::move(name), false);
 }
 
 void TEasyDataset::SetIndexFieldNames(std::string names) {
+  ChangeOrder(std::move(names), true);
+}
+
+void TEasyDataset::ChangeOrder(std::string value, bool by_field_names) {
+  // IndexName and IndexFieldNames exclude each other: setting one clears the other.
+  std::string& chosen = by_field_names ? index_field_names_ : index_name_;
+  std::string& other = by_field_names ? index_name_ : index_field_names_;
   if (!Active()) {
-    index_field_names_ = std::move(names);
-    if (!index_field_names_.empty()) index_name_.clear();
+    chosen = std::move(value);
+    if (!chosen.empty()) other.clear();
     return;
   }
   CheckBrowseMode();
   std::string old_name = index_name_, old_fields = index_field_names_;
-  index_field_names_ = std::move(names);
-  if (!index_field_names_.empty()) index_name_.clear();
+  chosen = std::move(value);
+  if (!chosen.empty()) other.clear();
   int n = 0;
   try {
     TEasyDatasetLock lock(*this);
@@ -919,22 +908,7 @@ void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
 TETblValue TEasyDataset::InternalReadField(int pos, int field_index) {
   TEasyDatasetLock lock(*this);
   EnsureList();
-  const int32_t phys = visible_.at(static_cast<size_t>(pos));
-  const std::span<const uint8_t> record = manager_->GetRecordPtr(phys);
-  const int32_t f = storage_field_.at(static_cast<size_t>(field_index));
-  const TFieldType type = Fields(field_index).DataType();
-  if (f >= 0 && IsBLOBType(type)) {
-    TETblValue value;
-    if (manager_->Layout().IsFieldNull(record, f)) {
-      value.SetNull(type);
-      return value;
-    }
-    std::vector<uint8_t> bytes;
-    manager_->ReadBLOBValue(bytes, f, phys);
-    value.SetRaw(type, bytes, bytes.empty());
-    return value;
-  }
-  return ReadStoredField(record, field_index);
+  return ReadStoredValue(visible_.at(static_cast<size_t>(pos)), field_index);
 }
 
 TETblValue TEasyDataset::InternalLoadBlob(const TRecordBuffer& buf, int field_index) {

@@ -295,6 +295,9 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   int ResolveIndex(bool opening) const;
   int IndexForFields(std::string_view list) const;
   void ReorderTo(int index_no);
+  // Sets IndexName (or IndexFieldNames) and reorders an open dataset, keeping the current
+  // record; on failure both keep their former values.
+  void ChangeOrder(std::string value, bool by_field_names);
   // PhysRecNo of a RecordID, -1 when none.
   int32_t PhysOfRecordID(int32_t id);
   TETblValue ReadStoredField(std::span<const uint8_t> record, int field_index) const;
