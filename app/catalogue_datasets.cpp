@@ -127,6 +127,10 @@ void CatalogueDatasets::OpenDatabase() {
   flush_timer_->start(kFlushIntervalMs);
 }
 
+bool CatalogueDatasets::FlushTimerActive() const {
+  return flush_timer_ != nullptr && flush_timer_->isActive();
+}
+
 TEasyTable* CatalogueDatasets::Table(std::string_view name) const {
   for (const Named& n : tables_)
     if (SameName(n.name, name)) return n.dataset.get();

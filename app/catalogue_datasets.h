@@ -58,6 +58,8 @@ class CatalogueDatasets final : public CatalogueOpener {
   void CloseTable(std::string_view table) override;
 
   const std::string& DatabaseFileName() const;
+  // True while the timer that writes due changes every kFlushIntervalMs runs (database open).
+  bool FlushTimerActive() const;
   TEasyDatabase& Database() const { return *database_; }
   // The table dataset of a catalogue table (names ignore case); nullptr when none.
   TEasyTable* Table(std::string_view name) const;

@@ -21,7 +21,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -182,17 +181,8 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   tables_open_ = RunOpenSequence(*catalogue_, exe_dir_, SetSplashStatus);
   if (tables_open_) BindCatalogueLists(*this, *catalogue_);
   if (auto appearance = ReadCatalogueAppearance(*catalogue_)) ApplyAppearance(*appearance);
-  // Changes reach the database file within two seconds even when no further change follows.
-  auto* flush_timer = new QTimer(this);
-  flush_timer->setObjectName(QStringLiteral("FlushTimer"));
-  connect(flush_timer, &QTimer::timeout, this, [] {
-    try {
-      FlushDueCatalogueWrites();
-    } catch (const std::exception& e) {
-      qWarning("Writing the catalogue failed: %s", e.what());
-    }
-  });
-  flush_timer->start(1000);
+  // Changes reach the database file within two seconds: the catalogue's own timer writes
+  // the due logs while the database is open.
 
   RestoreLogs();
   EnterPage(0);

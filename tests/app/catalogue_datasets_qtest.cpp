@@ -304,8 +304,7 @@ class CatalogueDatasetsTest : public QObject {
       QVERIFY(list != nullptr);
       QCOMPARE(list->model()->rowCount(), summary.RowCounts.at(table));
     }
-    QVERIFY(form.findChild<QTimer*>("FlushTimer") != nullptr);
-    QVERIFY(form.findChild<QTimer*>("FlushTimer")->isActive());
+    QVERIFY(dynamic_cast<CatalogueDatasets&>(form.Catalogue()).FlushTimerActive());
   }
 
   // A change with nothing after it: the write-behind log holds it until the catalogue's flush
