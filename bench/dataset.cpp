@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/plain_file_system.h"
 #include "engine/table/data_source.h"
@@ -34,25 +35,8 @@ namespace {
 
 using namespace hv;
 
-struct Times {
-  double wall = 0;
-  double cpu = 0;
-};
-
-double CpuMillis() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
-Times Millis(const std::function<void()>& f) {
-  const auto start = std::chrono::steady_clock::now();
-  const double cpu = CpuMillis();
-  f();
-  return {
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-      CpuMillis() - cpu};
-}
+using bench::Millis;
+using Times = bench::Time;
 
 std::string TitleOf(int i) {
   static const char* words[] = {"Doom", "Myst", "Quake", "Blood", "Axe", "Zork", "Halo", "Fable"};

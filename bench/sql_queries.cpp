@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "engine/container/esfs_plain_file_system.h"
 #include "engine/container/locale_text.h"
 #include "engine/sql/easy_query.h"
@@ -45,24 +46,8 @@ namespace {
 
 using namespace hv;
 
-double CpuMillis() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct Time {
-  double wall = 0, cpu = 0;
-};
-
-Time Millis(const std::function<void()>& f) {
-  const double cpu = CpuMillis();
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return {
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-      CpuMillis() - cpu};
-}
+using bench::Millis;
+using bench::Time;
 
 // The best (least CPU) of `runs` timings.
 Time Best(int runs, const std::function<void()>& f) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_timing.h"
 #include "engine/container/esfs_plain_file_system.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/page_file.h"
@@ -38,26 +39,8 @@ using namespace hv;
 
 constexpr int kSearches = 10000;
 
-// CPU milliseconds (user + system) of the process: with other work on the machine the
-// wall clock says little, so both are kept.
-double CpuMillis() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
-
-struct Time {
-  double wall = 0, cpu = 0;
-};
-
-Time Millis(const std::function<void()>& f) {
-  const double cpu = CpuMillis();
-  const auto start = std::chrono::steady_clock::now();
-  f();
-  return {
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
-      CpuMillis() - cpu};
-}
+using bench::Millis;
+using bench::Time;
 
 // Peak resident memory in KB since the last reset (VmHWM), and its reset.
 long PeakKb() {
