@@ -17,7 +17,10 @@
 //   Select c.ID, c.Titel, k.System from cheat c join konsole k on c.ID = k.ID
 // The best of R runs is kept (wall and CPU milliseconds; the machine may be shared, so CPU
 // time is the figure to trust) with the ratio to SQLite and the row count of each side.
-//   bench_sql_queries [rows] [scratch folder] [runs]
+//   bench_sql_queries [rows] [scratch folder] [runs] [statement number] [keep]
+// With "keep" the data stays in the scratch folder itself and a later run with "keep" reuses
+// it (for profiling one statement without filling again); a statement number runs only that
+// statement (1-based, 0 = all).
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <time.h>
@@ -279,8 +282,14 @@ int main(int argc, char** argv) {
   const std::filesystem::path base =
       argc > 2 ? std::filesystem::path(argv[2]) : std::filesystem::temp_directory_path();
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-  const std::filesystem::path dir = base / ("bench_sql_queries_" + std::to_string(::getpid()));
+  const int only = argc > 4 ? std::atoi(argv[4]) : 0;
+  const bool keep = argc > 5 && std::strcmp(argv[5], "keep") == 0;
+  const std::filesystem::path dir =
+      keep ? base / ("bench_sql_queries_" + std::to_string(n))
+           : base / ("bench_sql_queries_" + std::to_string(::getpid()));
+  const bool reuse = keep && std::filesystem::exists(dir / "filled");
   std::filesystem::create_directories(dir);
+  auto wanted = [&](int i) { return only <= 0 || only == i + 1; };
   SetEngineLocale("en_US");
   const Bodies bodies;
   const std::vector<Entry> cheat = MakeEntries(n, 1);
@@ -292,6 +301,7 @@ int main(int argc, char** argv) {
   Result ours[kStatementCount];
   Result lite[kStatementCount];
   const Time fill_ours = Millis([&] {
+    if (reuse) return;
     TESFSPlainFileSystem files(container, true, false, false, dfmNormal, kStoreKindContainer, "");
     TSimpleDatabaseStore store(container, &files);
     FillOurs(store, "cheat", cheat, bodies, false);
@@ -300,22 +310,29 @@ int main(int argc, char** argv) {
   {
     TESFSPlainFileSystem files(container, false, false, false, dfmNormal, kStoreKindContainer, "");
     TSimpleDatabaseStore store(container, &files);
-    for (int i = 0; i < kStatementCount; ++i) ours[i] = RunOurs(store, kStatements[i], runs);
+    for (int i = 0; i < kStatementCount; ++i)
+      if (wanted(i)) ours[i] = RunOurs(store, kStatements[i], runs);
   }
   sqlite3* db = nullptr;
   const Time fill_lite = Millis([&] {
     sqlite3_open((dir / "catalogue.sqlite").string().c_str(), &db);
+    if (reuse) return;
     FillSqlite(db, "cheat", cheat, bodies, false);
     FillSqlite(db, "konsole", konsole, bodies, true);
   });
-  for (int i = 0; i < kStatementCount; ++i) lite[i] = RunSqlite(db, kStatements[i], runs);
+  for (int i = 0; i < kStatementCount; ++i)
+    if (wanted(i)) lite[i] = RunSqlite(db, kStatements[i], runs);
   sqlite3_close(db);
+  if (keep && !reuse) {
+    if (std::FILE* marker = std::fopen((dir / "filled").string().c_str(), "w")) std::fclose(marker);
+  }
 
   std::printf("fill (not compared): ours %.0f ms (CPU %.0f), SQLite %.0f ms (CPU %.0f)\n",
               fill_ours.wall, fill_ours.cpu, fill_lite.wall, fill_lite.cpu);
   std::printf("%-16s %9s %9s %9s %9s %7s %7s %8s %8s\n", "milliseconds", "ours", "ours CPU",
               "SQLite", "CPU", "ratio", "CPU", "rows", "SQLite");
   for (int i = 0; i < kStatementCount; ++i) {
+    if (!wanted(i)) continue;
     const Result& o = ours[i];
     const Result& l = lite[i];
     std::printf("%-16s %9.1f %9.1f %9.1f %9.1f %7.2f %7.2f %8ld %8ld\n", kStatements[i].what,
@@ -323,7 +340,9 @@ int main(int argc, char** argv) {
                 o.time.cpu / l.time.cpu, o.rows, l.rows);
   }
   std::printf("load average %.2f at end\n", LoadAverage());
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  if (!keep) {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
   return 0;
 }
