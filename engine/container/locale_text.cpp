@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -56,12 +57,27 @@ void AppendUtf8(std::string& out, char32_t cp) {
   }
 }
 
+// How the locale cases and collates each Windows-1252 character (made on first use).
+struct AnsiTables {
+  // Cased forms of each byte as Windows-1252 text; `*_byte` holds the single byte when the
+  // form is one byte long (`*_single` set).
+  std::array<std::string, 256> upper;
+  std::array<std::string, 256> lower;
+  std::array<uint8_t, 256> upper_byte{};
+  std::array<uint8_t, 256> lower_byte{};
+  std::array<bool, 256> upper_single{};
+  std::array<bool, 256> lower_single{};
+  TAnsiCharClasses classes{};
+};
+
 // Everything that depends on the locale, swapped as one piece.
 struct LocaleState {
   icu::Locale locale;
   std::unique_ptr<icu::Collator> case_sensitive;
   std::unique_ptr<icu::Collator> case_insensitive;
   TFormatSettings settings;
+  mutable std::once_flag ansi_once;
+  mutable AnsiTables ansi;
 };
 
 std::shared_mutex g_mutex;
@@ -218,6 +234,58 @@ icu::UnicodeString FromUtf8(std::string_view s) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())));
 }
 
+void MakeAnsiTables(const LocaleState& state, AnsiTables& t) {
+  std::map<std::string, uint8_t> class_of_key;
+  for (int b = 0; b < 256; ++b) {
+    const char byte = static_cast<char>(b);
+    const icu::UnicodeString one = FromUtf8(AnsiToUtf8(std::string_view(&byte, 1)));
+    std::string upper, lower;
+    icu::UnicodeString(one).toUpper(state.locale).toUTF8String(upper);
+    icu::UnicodeString(one).toLower(state.locale).toUTF8String(lower);
+    t.upper[b] = Utf8ToAnsi(upper);
+    t.lower[b] = Utf8ToAnsi(lower);
+    t.upper_single[b] = t.upper[b].size() == 1;
+    t.lower_single[b] = t.lower[b].size() == 1;
+    t.upper_byte[b] = t.upper_single[b] ? static_cast<uint8_t>(t.upper[b][0]) : 0;
+    t.lower_byte[b] = t.lower_single[b] ? static_cast<uint8_t>(t.lower[b][0]) : 0;
+    // Equal sort keys are equal comparisons; the first character of a class names it.
+    std::string key(64, '\0');
+    int32_t length = state.case_sensitive->getSortKey(one, reinterpret_cast<uint8_t*>(key.data()),
+                                                      static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+      key.resize(static_cast<size_t>(length));
+      length = state.case_sensitive->getSortKey(one, reinterpret_cast<uint8_t*>(key.data()),
+                                                static_cast<int32_t>(key.size()));
+    }
+    key.resize(static_cast<size_t>(std::max(length, 0)));
+    t.classes[b] = class_of_key.emplace(key, static_cast<uint8_t>(b)).first->second;
+  }
+}
+
+const AnsiTables& CurrentAnsiTables() {
+  const LocaleState& state = Current();
+  std::call_once(state.ansi_once, [&state] { MakeAnsiTables(state, state.ansi); });
+  return state.ansi;
+}
+
+void AppendCased(std::string_view ansi, std::string& out, const std::array<uint8_t, 256>& bytes,
+                 const std::array<bool, 256>& single, const std::array<std::string, 256>& text) {
+  const size_t start = out.size();
+  out.resize(start + ansi.size());
+  char* dst = out.data() + start;
+  for (size_t i = 0; i < ansi.size(); ++i) {
+    const auto b = static_cast<unsigned char>(ansi[i]);
+    if (single[b]) {
+      *dst++ = static_cast<char>(bytes[b]);
+      continue;
+    }
+    // A character cased into several (or none): the rest goes the slow way.
+    out.resize(static_cast<size_t>(dst - out.data()));
+    for (size_t k = i; k < ansi.size(); ++k) out += text[static_cast<unsigned char>(ansi[k])];
+    return;
+  }
+}
+
 }  // namespace
 
 std::string Utf8ToAnsi(std::string_view utf8) {
@@ -240,6 +308,10 @@ std::string AnsiToUtf8(std::string_view ansi) {
   out.reserve(ansi.size() + ansi.size() / 8);
   for (const char c : ansi) AppendUtf8(out, AnsiByteToCodePoint(static_cast<unsigned char>(c)));
   return out;
+}
+
+void AppendAnsiToUtf8(std::string_view ansi, std::string& out) {
+  for (const char c : ansi) AppendUtf8(out, AnsiByteToCodePoint(static_cast<unsigned char>(c)));
 }
 
 std::u16string Utf8ToUtf16(std::string_view utf8) {
@@ -287,6 +359,20 @@ std::string AnsiLowerCase(std::string_view utf8) {
   std::string out;
   FromUtf8(utf8).toLower(State()->locale).toUTF8String(out);
   return out;
+}
+
+void AppendAnsiUpperCase(std::string_view ansi, std::string& out) {
+  const AnsiTables& t = CurrentAnsiTables();
+  AppendCased(ansi, out, t.upper_byte, t.upper_single, t.upper);
+}
+
+void AppendAnsiLowerCase(std::string_view ansi, std::string& out) {
+  const AnsiTables& t = CurrentAnsiTables();
+  AppendCased(ansi, out, t.lower_byte, t.lower_single, t.lower);
+}
+
+const TAnsiCharClasses& AnsiCharClasses() {
+  return CurrentAnsiTables().classes;
 }
 
 const TFormatSettings& FormatSettings() {

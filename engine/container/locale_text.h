@@ -7,6 +7,8 @@
 // initialised from the user's environment and can be pinned by tests with SetEngineLocale.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,8 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // Windows-1252 -> UTF-8. Every byte has a form (the five unassigned bytes map to the C1
 // control characters of the same value, so the conversion round-trips).
 std::string AnsiToUtf8(std::string_view ansi);
+// The same, appended to `out` (whose storage a caller can reuse from row to row).
+void AppendAnsiToUtf8(std::string_view ansi, std::string& out);
 // UTF-8 <-> UTF-16 (WideString fields are stored as UTF-16LE).
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
@@ -36,6 +40,21 @@ inline bool AnsiSameText(std::string_view a, std::string_view b) {
 // Locale-aware casing of UTF-8 text.
 std::string AnsiUpperCase(std::string_view utf8);
 std::string AnsiLowerCase(std::string_view utf8);
+
+// Windows-1252 text without the detour through UTF-8, for code that runs once per row. The
+// results are exactly those of the functions above on the converted text; the tables behind
+// them are made once per locale from those functions.
+//
+// Appends Utf8ToAnsi(AnsiUpperCase(AnsiToUtf8(ansi))) to `out`, likewise for lower case:
+// character by character ("ß" may become "SS"; a result without a Windows-1252 form "?").
+void AppendAnsiUpperCase(std::string_view ansi, std::string& out);
+void AppendAnsiLowerCase(std::string_view ansi, std::string& out);
+// The collation classes of the 256 Windows-1252 characters under AnsiCompareStr: two
+// characters, each taken as a text of one character, compare equal exactly when their
+// classes are equal. The table of a locale stays valid after a switch to another locale,
+// but describes the old one: ask again.
+using TAnsiCharClasses = std::array<uint8_t, 256>;
+const TAnsiCharClasses& AnsiCharClasses();
 
 // Number, date and time formats of the current locale, in the notation of the engine's
 // formatting routines: "d", "dd", "m", "mm", "mmm", "yy", "yyyy" for dates and "h", "hh",
