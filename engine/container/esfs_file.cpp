@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,11 +60,45 @@ void TESFSAbstractFile::WriteBuffer(std::span<const uint8_t> buffer) {
 
 // ---------------------------------------------------------------- TESFSDiskFile
 
+namespace {
+
+// The byte the writer lock covers: far beyond any end of file, so the lock never meets data.
+constexpr off_t kWriterLockOffset = static_cast<off_t>(INT64_C(1) << 62);
+// A mapping reaches this far past the end of the file (rounded), so a growing file is not
+// mapped again at every read. Bytes past the end are never touched.
+constexpr uint64_t kMapSlack = uint64_t{64} << 20;
+
+struct flock WriterLockRange(short type) {
+  struct flock range {};
+  range.l_type = type;
+  range.l_whence = SEEK_SET;
+  range.l_start = kWriterLockOffset;
+  range.l_len = 1;
+  return range;
+}
+
+int64_t FileSizeOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+}  // namespace
+
 TESFSDiskFile::TESFSDiskFile(std::string file_name, bool exclusive, bool read_only)
     : TESFSAbstractFile(std::move(file_name), exclusive, read_only) {}
 
 TESFSDiskFile::~TESFSDiskFile() {
   Close();
+}
+
+bool TESFSDiskFile::WriterLockHeld(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock range = WriterLockRange(F_WRLCK);
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
 }
 
 bool TESFSDiskFile::Open(bool create) {
@@ -77,20 +112,39 @@ bool TESFSDiskFile::Open(bool create) {
     ::close(fd);
     return false;
   }
+  // Writes are denied to others: one writer at a time.
+  if (!read_only_) {
+    struct flock range = WriterLockRange(F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
+      ::close(fd);
+      return false;
+    }
+  }
   if (create && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
     return false;
   }
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_RANDOM);
   fd_ = fd;
+  position_ = 0;
+  size_ = read_only_ ? -1 : FileSizeOf(fd);
   return true;
+}
+
+void TESFSDiskFile::Unmap() {
+  if (map_ != nullptr) ::munmap(const_cast<uint8_t*>(map_), map_length_);
+  map_ = nullptr;
+  map_length_ = 0;
 }
 
 void TESFSDiskFile::Close() {
   if (fd_ < 0) return;
+  Unmap();
   Flush();
   ::close(fd_);
   fd_ = -1;
+  position_ = 0;
+  size_ = -1;
 }
 
 void TESFSDiskFile::Flush() {
@@ -100,42 +154,81 @@ void TESFSDiskFile::Flush() {
 bool TESFSDiskFile::SetSize(int64_t size) {
   if (fd_ < 0 || size < 0) return false;
   if (::ftruncate(fd_, size) != 0) return false;
-  return ::lseek(fd_, size, SEEK_SET) == size;
+  position_ = size;
+  if (size_ >= 0) size_ = size;
+  return true;
+}
+
+int64_t TESFSDiskFile::GetSize() {
+  if (fd_ < 0) return -1;
+  return size_ >= 0 ? size_ : FileSizeOf(fd_);
 }
 
 int64_t TESFSDiskFile::Read(std::span<uint8_t> buffer) {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0 || position_ < 0) return 0;
   size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t got = ::read(fd_, buffer.data() + done, buffer.size() - done);
+    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                                static_cast<off_t>(position_ + static_cast<int64_t>(done)));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
+  position_ += static_cast<int64_t>(done);
   return static_cast<int64_t>(done);
 }
 
 int64_t TESFSDiskFile::Write(std::span<const uint8_t> buffer) {
-  if (fd_ < 0) return 0;
+  if (fd_ < 0 || position_ < 0) return 0;
   if (buffer.empty()) {
-    const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-    if (position >= 0) (void)::ftruncate(fd_, position);
+    if (::ftruncate(fd_, position_) == 0 && size_ >= 0) size_ = position_;
     return 0;
   }
   size_t done = 0;
   while (done < buffer.size()) {
-    const ssize_t put = ::write(fd_, buffer.data() + done, buffer.size() - done);
+    const ssize_t put = ::pwrite(fd_, buffer.data() + done, buffer.size() - done,
+                                 static_cast<off_t>(position_ + static_cast<int64_t>(done)));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     done += static_cast<size_t>(put);
   }
+  position_ += static_cast<int64_t>(done);
+  if (size_ >= 0) size_ = std::max(size_, position_);
   return static_cast<int64_t>(done);
 }
 
 int64_t TESFSDiskFile::Seek(int origin, int64_t offset) {
   if (fd_ < 0) return -1;
-  const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-  return ::lseek(fd_, offset, whence);
+  int64_t base = 0;
+  if (origin == 1) {
+    base = position_;
+  } else if (origin == 2) {
+    base = GetSize();
+    if (base < 0) return -1;
+  }
+  int64_t target = 0;
+  if (__builtin_add_overflow(base, offset, &target) || target < 0) return -1;
+  position_ = target;
+  return target;
+}
+
+std::span<const uint8_t> TESFSDiskFile::View(int64_t offset, size_t length) {
+  // Only the writer knows the size for sure; only bytes below it are ever touched.
+  if (fd_ < 0 || size_ < 0 || offset < 0 || length == 0 || length > static_cast<uint64_t>(size_) ||
+      static_cast<uint64_t>(offset) > static_cast<uint64_t>(size_) - length) {
+    return {};
+  }
+  const uint64_t end = static_cast<uint64_t>(offset) + length;
+  if (end > map_length_) {
+    Unmap();
+    const uint64_t wanted =
+        (static_cast<uint64_t>(size_) / kMapSlack + 1) * kMapSlack;  // past the end, rounded
+    void* p = ::mmap(nullptr, wanted, PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return {};
+    map_ = static_cast<const uint8_t*>(p);
+    map_length_ = wanted;
+  }
+  return {map_ + offset, length};
 }
 
 // ---------------------------------------------------------------- TESFSMemoryFile
@@ -200,6 +293,14 @@ int64_t TESFSMemoryFile::Write(std::span<const uint8_t> buffer) {
   std::memcpy(data_.data() + position_, buffer.data(), buffer.size());
   position_ = end;
   return static_cast<int64_t>(buffer.size());
+}
+
+std::span<const uint8_t> TESFSMemoryFile::View(int64_t offset, size_t length) {
+  if (!open_ || offset < 0 || length == 0 || length > data_.size() ||
+      static_cast<uint64_t>(offset) > data_.size() - length) {
+    return {};
+  }
+  return {data_.data() + offset, length};
 }
 
 int64_t TESFSMemoryFile::Seek(int origin, int64_t offset) {

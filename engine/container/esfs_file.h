@@ -39,6 +39,13 @@ class TESFSAbstractFile {
   // An empty `buffer` truncates the file at the position.
   virtual int64_t Write(std::span<const uint8_t> buffer) = 0;
   virtual bool IsOpen() const = 0;
+  // The `length` bytes at `offset`, or an empty span when they cannot be viewed in place
+  // (not open, beyond the end, or no view for this file: read them with Read instead).
+  virtual std::span<const uint8_t> View(int64_t offset, size_t length) {
+    (void)offset;
+    (void)length;
+    return {};
+  }
 
   // Raise "TESFSAbstractFile.ReadBuffer - Stream read error" /
   // "TESFSAbstractFile.WriteBuffer - Stream write error" on a short transfer.
@@ -59,12 +66,22 @@ class TESFSAbstractFile {
 
 // A disk file. Read-only: read access, else read and write. Exclusive: an exclusive advisory
 // lock (no other opener, in this or another process, gets the file); otherwise a shared one.
+// A writable opener also holds the writer lock (an open file description lock on one byte far
+// beyond any end of file), so writes are denied to others: a second writable open fails while
+// read-only openers are still let in (WriterLockHeld tells whether someone holds it).
+//
+// The position is kept here and transfers use pread/pwrite: one system call per transfer.
+// While this opener is the writer, nobody else changes the file's size, so the size is kept
+// here as well and View maps the file read-only (shared, so the mapping shows every write);
+// reads then need no system call and no copy. A read-only opener never maps the file (a
+// writer elsewhere could cut it under the mapping) and View gives nothing.
 class TESFSDiskFile : public TESFSAbstractFile {
  public:
   TESFSDiskFile(std::string file_name, bool exclusive, bool read_only);
   ~TESFSDiskFile() override;
 
   bool SetSize(int64_t size) override;
+  int64_t GetSize() override;
   void Close() override;  // flushes first
   void Flush() override;
   bool Open(bool create) override;
@@ -72,9 +89,20 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int64_t Seek(int origin, int64_t offset) override;
   int64_t Write(std::span<const uint8_t> buffer) override;
   bool IsOpen() const override { return fd_ >= 0; }
+  std::span<const uint8_t> View(int64_t offset, size_t length) override;
+
+  // Whether some opener (another process, or another open of this process) holds the writer
+  // lock of the file at `path`; false when the file cannot be opened.
+  static bool WriterLockHeld(const std::string& path);
 
  private:
+  void Unmap();
+
   int fd_ = -1;
+  int64_t position_ = 0;
+  int64_t size_ = -1;  // the file's size while this opener is the writer, else -1
+  const uint8_t* map_ = nullptr;
+  size_t map_length_ = 0;
 };
 
 // A growable memory buffer. Open accepts only create ("TESFSMemoryFile.Open - File cannot be
@@ -92,6 +120,7 @@ class TESFSMemoryFile : public TESFSAbstractFile {
   int64_t Seek(int origin, int64_t offset) override;
   int64_t Write(std::span<const uint8_t> buffer) override;
   bool IsOpen() const override { return open_; }
+  std::span<const uint8_t> View(int64_t offset, size_t length) override;
   // A memory file cannot be reopened: the flags change without closing it.
   void SetExclusive(bool exclusive) override { exclusive_ = exclusive; }
   void SetReadOnly(bool read_only) override { read_only_ = read_only; }

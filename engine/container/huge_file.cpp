@@ -366,6 +366,18 @@ int64_t TESFSHugeFile::Read(std::span<uint8_t> buffer) {
   return done;
 }
 
+std::span<const uint8_t> TESFSHugeFile::View(int64_t position, size_t length) {
+  if (position < 0 || length == 0 || position > size_ ||
+      length > static_cast<uint64_t>(size_ - position)) {
+    return {};
+  }
+  int k;
+  int64_t physical;
+  Locate(position, k, physical);
+  if (k >= PartCount() || static_cast<int64_t>(length) > PayloadLimit(k) - physical) return {};
+  return parts_[static_cast<size_t>(k)]->View(physical, length);
+}
+
 void TESFSHugeFile::ReadBuffer(std::span<uint8_t> buffer) {
   if (Read(buffer) != static_cast<int64_t>(buffer.size())) {
     throw std::runtime_error("TESFSHugeFile.ReadBuffer - Stream read error");

@@ -49,6 +49,11 @@ class TESFSHugeFile {
   // size; otherwise returns the bytes read (short at the end of the stream or on I/O error).
   int64_t Read(std::span<uint8_t> buffer);
   void ReadBuffer(std::span<uint8_t> buffer);  // "TESFSHugeFile.ReadBuffer - Stream read error"
+  // The `length` logical bytes at `position` in place, or an empty span when they cannot be
+  // viewed (beyond the size, spread over two parts, or a part without views; see
+  // TESFSAbstractFile::View). Valid until the next write, resize or close. The position is
+  // not moved.
+  std::span<const uint8_t> View(int64_t position, size_t length);
   // Write fills a gap when the position lies beyond the size; adds parts as needed.
   int64_t Write(std::span<const uint8_t> buffer);
   void WriteBuffer(std::span<const uint8_t> buffer);  // "...WriteBuffer - Stream write error"

@@ -308,6 +308,25 @@ bool TPageFileManager::ReadPageRun(int32_t first_page, std::span<uint8_t> raw) {
   return false;
 }
 
+std::span<const uint8_t> TPageFileManager::ViewPageRun(int32_t first_page, size_t count) {
+  if (first_page < 0 || count == 0) return {};
+  return file_->View(static_cast<int64_t>(first_page) * PageSize(),
+                     count * static_cast<size_t>(PageSize()));
+}
+
+bool TPageFileManager::CheckPlainPageData(const TPageHeader& header,
+                                          std::span<const uint8_t> data) {
+  if (!VerifyChecksum(header.ChecksumType, data, header.DataChecksum)) {
+    last_error_ = kErrChecksum;
+    return false;
+  }
+  if (header.EncryptionType != 0) {
+    last_error_ = kErrDecrypt;
+    return false;
+  }
+  return true;
+}
+
 bool TPageFileManager::WritePageRun(int32_t first_page, std::span<const uint8_t> raw) {
   last_error_ = 0;
   if (first_page < 0) {

@@ -144,6 +144,13 @@ class TPageFileManager {
   // `first_page`: `raw` holds a multiple of PageSize bytes. One transfer for the run; a short
   // read fails with -9 (-7 when not even the first header arrived), a short write with -10.
   bool ReadPageRun(int32_t first_page, std::span<uint8_t> raw);
+  // The same run of `count` whole pages in place, without a transfer, or an empty span when
+  // the stream cannot show it so (then read it with ReadPageRun). Valid until the next write,
+  // resize or close of the page file.
+  std::span<const uint8_t> ViewPageRun(int32_t first_page, size_t count);
+  // Checks a page's stored data in place (no decryption): false with -11 on a checksum
+  // mismatch, and with -12 when the page is encrypted (decrypt a copy with CheckPageData).
+  bool CheckPlainPageData(const TPageHeader& header, std::span<const uint8_t> data);
   bool WritePageRun(int32_t first_page, std::span<const uint8_t> raw);
   // The two halves of a page transfer, for callers that move runs. CheckPageData verifies
   // `data` (the stored bytes) against `header` and decrypts it in place (errors -11, -12).

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "engine/container/esfs_file.h"
 #include "engine/container/esfs_plain_file_system.h"
 
 namespace hv {
@@ -29,7 +30,7 @@ bool MustOpenReadOnly(const std::string& path) {
   if (fd < 0) return true;
   const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
   ::close(fd);
-  if (!locked) return true;
+  if (!locked || TESFSDiskFile::WriterLockHeld(path)) return true;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return true;
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;

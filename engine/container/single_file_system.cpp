@@ -138,7 +138,9 @@ constexpr size_t kMaxRunPages = 64;
 // Length of the run of consecutive page numbers starting at pages[from], at most `limit`.
 size_t RunLength(std::span<const int32_t> pages, size_t from, size_t limit) {
   size_t n = 1;
-  while (from + n < pages.size() && n < limit && static_cast<int64_t>(pages[from + n]) == pages[from] + static_cast<int64_t>(n)) ++n;
+  while (from + n < pages.size() && n < limit &&
+         static_cast<int64_t>(pages[from + n]) == pages[from] + static_cast<int64_t>(n))
+    ++n;
   return n;
 }
 
@@ -181,8 +183,39 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, std::span<uint8_t> buffer) 
   bool failed = false;
   // Runs of consecutive pages are read in one transfer; a run that cannot be read whole is
   // read page by page, so that the pages before a bad one still arrive.
+  // A run the stream shows in place is checked there and copied once, straight into the
+  // caller's buffer (an encrypted page is decrypted in a copy of its own).
   for (size_t i = 0; i < items.size() && !failed;) {
     const size_t run = RunLength(items, i, kMaxRunPages);
+    const std::span<const uint8_t> view = page_file_->ViewPageRun(items[i], run);
+    if (!view.empty()) {
+      for (size_t j = 0; j < run; ++j) {
+        const std::span<const uint8_t> page =
+            view.subspan(j * static_cast<size_t>(ps), static_cast<size_t>(ps));
+        const TPageHeader hdr = TPageHeader::Decode(page.first<kPageHeaderSize>());
+        std::span<const uint8_t> data = page.subspan(kPageHeaderSize);
+        bool ok;
+        if (hdr.EncryptionType == 0) {
+          ok = page_file_->CheckPlainPageData(hdr, data);
+        } else {
+          const std::span<uint8_t> copy = RunBuffer(1).first(data.size());
+          std::memcpy(copy.data(), data.data(), data.size());
+          ok = page_file_->CheckPageData(hdr, copy, key);
+          data = copy;
+        }
+        if (!ok) {
+          last_error_ = page_file_->LastError();
+          failed = true;
+          break;
+        }
+        const int64_t take = std::min<int64_t>(ds - offset, n - copied);
+        std::memcpy(buffer.data() + copied, data.data() + offset, static_cast<size_t>(take));
+        copied += take;
+        offset = 0;
+      }
+      i += run;
+      continue;
+    }
     const std::span<uint8_t> raw = RunBuffer(run);
     const bool whole = page_file_->ReadPageRun(items[i], raw);
     for (size_t j = 0; j < run; ++j) {
