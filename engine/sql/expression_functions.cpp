@@ -512,7 +512,20 @@ const TETblValue& TETblExprNodeStringFunction::Evaluate() {
                        : Operator == eoTrim  ? 2100
                        : Operator == eoLTrim ? 2101
                                              : 2102;
-      if (!ExprText(Children[0]->Evaluate(), text, wide, code, name)) {
+      const TETblValue& arg = Children[0]->Evaluate();
+      if ((Operator == eoUpper || Operator == eoLower) && !arg.IsNull() &&
+          IsAnsiTextType(arg.Type())) {
+        // Windows-1252 text is cased as it stands, without a detour through UTF-8.
+        cased_.clear();
+        if (Operator == eoUpper) {
+          AppendAnsiUpperCase(AnsiTextView(arg), cased_);
+        } else {
+          AppendAnsiLowerCase(AnsiTextView(arg), cased_);
+        }
+        Value.SetAnsiString(cased_);
+        return Value;
+      }
+      if (!ExprText(arg, text, wide, code, name)) {
         Value.SetNull(ResultType());
         return Value;
       }

@@ -1,6 +1,7 @@
 #include "engine/sql/expression_node.h"
 
 #include <array>
+#include <cstring>
 
 #include "engine/container/locale_text.h"
 #include "engine/sql/expression_values.h"
@@ -14,7 +15,7 @@ struct OperatorName {
   std::string_view text;
 };
 
-constexpr std::array<OperatorName, 88> kOperatorNames = {{
+constexpr std::array<OperatorName, eoExists + 1> kOperatorNames = {{
     {eoNone, ""},
     {eoConst, ""},
     {eoField, ""},
@@ -103,6 +104,14 @@ constexpr std::array<OperatorName, 88> kOperatorNames = {{
     {eoExists, "EXISTS"},
 }};
 
+constexpr bool OperatorNamesInOrder() {
+  for (size_t i = 0; i < kOperatorNames.size(); ++i) {
+    if (kOperatorNames[i].op != i) return false;
+  }
+  return kOperatorNames.back().op == eoExists;
+}
+static_assert(OperatorNamesInOrder(), "kOperatorNames lists every operator in enum order");
+
 const TETblValue& SetTruth(TETblValue& value, int truth) {
   if (truth < 0) {
     value.SetNull(kFtBoolean);
@@ -110,6 +119,19 @@ const TETblValue& SetTruth(TETblValue& value, int truth) {
     value.SetBoolean(truth != 0);
   }
   return value;
+}
+
+// A LIKE operand that is Windows-1252 text or NULL (""), as it stands in the value.
+bool AnsiOperand(const TETblValue& value, std::string_view& text) {
+  if (value.IsNull()) {
+    text = {};
+    return true;
+  }
+  if (!IsAnsiTextType(value.Type())) return false;
+  const auto data = value.Data();
+  text = std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
+  text = text.substr(0, text.find('\0'));
+  return true;
 }
 
 // The number of bytes of the UTF-8 character starting at `pos`.
@@ -194,10 +216,8 @@ std::string ChildText(const TETblExprNode& child, const TETblFieldSource* source
 }  // namespace
 
 std::string_view ExprOperatorText(TETblExprOperator op) {
-  for (const OperatorName& n : kOperatorNames) {
-    if (n.op == op) return n.text;
-  }
-  return {};
+  // The table lists the operators in their order (checked below), so the code is the index.
+  return op < kOperatorNames.size() ? kOperatorNames[op].text : std::string_view();
 }
 
 // --- base ---------------------------------------------------------------------------------
@@ -304,6 +324,51 @@ void TETblExprNodeComparison::Bind(const TETblFieldSource& source) {
   }
 }
 
+bool TETblExprNodeComparison::CompareSameType(const TETblValue& left, const TETblValue& right,
+                                              int& result) {
+  const TFieldType lt = left.Type();
+  const TFieldType rt = right.Type();
+  if (left.IsNull() || right.IsNull()) return false;
+  const auto a = left.Data();
+  const auto b = right.Data();
+  auto ordering = [&result](auto x, auto y) {
+    result = x == y ? kCmpEqual : (x > y ? kCmpGreater : kCmpLess);
+    return true;
+  };
+  if ((lt == kFtInteger || lt == kFtAutoInc) && (rt == kFtInteger || rt == kFtAutoInc)) {
+    if (a.size() < 4 || b.size() < 4) return false;
+    int32_t x = 0;
+    int32_t y = 0;
+    std::memcpy(&x, a.data(), 4);
+    std::memcpy(&y, b.data(), 4);
+    return ordering(x, y);
+  }
+  if (lt == kFtFloat && rt == kFtFloat) {
+    if (a.size() < 8 || b.size() < 8) return false;
+    double x = 0;
+    double y = 0;
+    std::memcpy(&x, a.data(), 8);
+    std::memcpy(&y, b.data(), 8);
+    return ordering(x, y);
+  }
+  if (lt == kFtString && rt == kFtString) {
+    const std::string_view x = AnsiTextView(left);
+    const std::string_view y = AnsiTextView(right);
+    if (x == y) {
+      result = kCmpEqual;  // a text always compares equal to itself
+      return true;
+    }
+    left_text_.clear();
+    right_text_.clear();
+    AppendAnsiToUtf8(x, left_text_);
+    AppendAnsiToUtf8(y, right_text_);
+    const int c = AnsiCompareStr(left_text_, right_text_);
+    result = c == 0 ? kCmpEqual : (c > 0 ? kCmpGreater : kCmpLess);
+    return true;
+  }
+  return false;
+}
+
 const TETblValue& TETblExprNodeComparison::Evaluate() {
   if (Operator == eoNot) {
     const int truth = ExprTruth(Children[0]->Evaluate());
@@ -311,7 +376,8 @@ const TETblValue& TETblExprNodeComparison::Evaluate() {
   }
   const TETblValue& left = Children[0]->Evaluate();
   const TETblValue& right = Children[1]->Evaluate();
-  const int c = Compare(left, right);
+  int c = 0;
+  if (!CompareSameType(left, right, c)) c = Compare(left, right);
   if (c >= kCmpLeftNull) return SetTruth(Value, -1);
   bool result = false;
   switch (Operator) {
@@ -354,6 +420,13 @@ bool TETblExprNodeBoolean::Like() {
   const TFieldType pt = pattern.Type() == kFtUnknown ? kFtString : pattern.Type();
   const TFieldType common = CommonType(vt, pt);
   if (common != kFtString && common != kFtWideString) throw ETblException(2114, {"LIKE"});
+  // Windows-1252 text on both sides (or NULL, taking part as ""): matched as it stands.
+  std::string_view value_bytes;
+  std::string_view pattern_bytes;
+  if (AnsiOperand(value, value_bytes) && AnsiOperand(pattern, pattern_bytes)) {
+    if (!like_.IsCompiled(pattern_bytes)) like_.Compile(pattern_bytes);
+    return like_.Matches(value_bytes);
+  }
   std::string value_text;
   std::string pattern_text;
   bool wide = false;

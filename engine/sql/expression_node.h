@@ -29,6 +29,7 @@
 
 #include "engine/sql/date_formater.h"
 #include "engine/sql/field_source.h"
+#include "engine/sql/like_pattern.h"
 #include "engine/table/table_value.h"
 
 namespace hv {
@@ -214,6 +215,14 @@ class TETblExprNodeComparison : public TETblExprNode {
   TFieldType ResultType() const override { return kFtBoolean; }
   void Bind(const TETblFieldSource& source) override;
   std::string Text(const TETblFieldSource* source) const override;
+
+ private:
+  // Compare() of two non-null values of one type, for the types compared most (Integer,
+  // Float, String); false when the pair takes the general way.
+  bool CompareSameType(const TETblValue& left, const TETblValue& right, int& result);
+
+  std::string left_text_;  // UTF-8 forms of String operands, reused from row to row
+  std::string right_text_;
 };
 
 class TETblExprNodeBoolean : public TETblExprNode {
@@ -226,6 +235,7 @@ class TETblExprNodeBoolean : public TETblExprNode {
  private:
   bool Like();
 
+  TLikePattern like_;  // for Windows-1252 operands
   bool like_cached_ = false;
   std::string like_pattern_;
   std::vector<std::string_view> like_chars_;  // into like_pattern_
@@ -252,6 +262,9 @@ class TETblExprNodeStringFunction : public TETblExprNode {
 
   // TOSTRING's compiled format (set by the parser).
   std::unique_ptr<TDateFormater> Format;
+
+ private:
+  std::string cased_;  // UPPER and LOWER of Windows-1252 text, reused from row to row
 };
 
 class TETblExprNodeDateFunction : public TETblExprNode {

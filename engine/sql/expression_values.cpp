@@ -53,6 +53,13 @@ bool ExprNumber(const TETblValue& value, TExprNumber& number) {
   }
 }
 
+std::string_view AnsiTextView(const TETblValue& value) {
+  if (value.IsNull() || !IsAnsiTextType(value.Type())) return {};
+  const auto data = value.Data();
+  const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+  return text.substr(0, text.find('\0'));
+}
+
 bool ExprText(const TETblValue& value, std::string& text, bool& wide, int error_code,
               std::string_view function) {
   wide = false;

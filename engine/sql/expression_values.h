@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/table/table_value.h"
 
@@ -30,5 +31,13 @@ bool IsDateKindType(int type);
 // false.
 bool ExprText(const TETblValue& value, std::string& text, bool& wide, int error_code,
               std::string_view function);
+
+// Whether values of type `type` hold Windows-1252 text (String, Memo, FmtMemo).
+inline bool IsAnsiTextType(TFieldType type) {
+  return type == kFtString || type == kFtMemo || type == kFtFmtMemo;
+}
+// The Windows-1252 text of a String, Memo or FmtMemo value as the value holds it, up to a
+// zero byte (what AnsiText() copies); "" for NULL. Valid while the value is unchanged.
+std::string_view AnsiTextView(const TETblValue& value);
 
 }  // namespace hv

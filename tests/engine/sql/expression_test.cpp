@@ -586,3 +586,109 @@ TEST(ExpressionBindingTest, RebindingStartsFromTheParsedConstant) {
 
 }  // namespace
 }  // namespace hv
+
+namespace hv {
+namespace {
+
+// Title search, casing and comparisons on text outside ASCII, on String, Memo and
+// WideString columns and NULL. String and Memo text is Windows-1252, so a cased letter
+// without a Windows-1252 form reads "?" there while a WideString keeps it.
+TEST(ExpressionTextTest, CasingLikeAndComparisonOfNonAsciiText) {
+  struct Case {
+    const char* condition;
+    const char* text;  // the row's value in every text column; nullptr for NULL
+    int expected;
+  };
+  const Case cases[] = {
+      {"upper(s) like upper('%age%')", "Garage Racer 7", 1},
+      {"upper(s) like upper('%age%')", "AGE", 1},
+      {"upper(s) like upper('%age%')", "ag", 0},
+      {"upper(s) like upper('%age%')", nullptr, 0},
+      {"upper(s) like upper('%')", nullptr, 1},
+      {"upper(s) like upper('%é%')", "Café", 1},
+      {"upper(s) like upper('%É%')", "cafe", 0},
+      {"upper(s) like upper('%ss%')", "Straße", 1},  // ß upper-cases to SS
+      {"upper(s) like upper('%ß%')", "Straße", 1},
+      {"upper(s) like 'STRA_E'", "Straße", 0},
+      {"upper(s) like 'STRA__E'", "Straße", 1},
+      {"upper(s) like upper('ÿ%')", "ÿes", 1},
+      {"upper(s) = 'ŸES'", "ÿes", 1},
+      {"lower(s) = 'ÿes'", "ŸES", 1},
+      {"upper(s) like '_'", "i", 1},
+      {"s like '_a%'", "Ça va", 1},
+      {"s like '%'", nullptr, 1},
+      {"s like ''", nullptr, 1},
+      {"s like ''", "x", 0},
+      {"s like 'Caf_'", "Café", 1},
+      {"s like 'caf_'", "Café", 0},
+      {"s like '%fé'", "Café", 1},
+      {"s like '%fé_'", "Café", 0},
+      {"s not like '%fé'", "Café", 0},
+      {"s not like '%fé'", nullptr, 1},
+      {"s = 'Café'", "Café", 1},
+      {"s = 'Cafe'", "Café", 0},
+      {"s < 'Cafe'", "Café", 0},
+      {"s > 'Cafe'", "Café", 1},
+      {"s = 'Wii'", "Wii U", 0},
+      {"s <> 'Wii'", "wii", 1},
+      {"s = 'Wii'", nullptr, kNull},
+  };
+  for (const char* type : {"String", "Memo", "WideString"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(type) + ": " + c.condition + " on " + (c.text ? c.text : "NULL"));
+      const TFieldType t = type[0] == 'S' ? kFtString : type[0] == 'M' ? kFtMemo : kFtWideString;
+      FakeRows rows({{"t", "", "s", t}});
+      TETblValue v;
+      if (!c.text) {
+        v.SetNull(t);
+      } else if (t == kFtMemo) {
+        v.SetMemo(c.text);
+      } else if (t == kFtWideString) {
+        v.SetWideStringUtf8(c.text);
+      } else {
+        v.SetString(c.text);
+      }
+      rows.AddRow({v});
+      SetEngineLocale("en_US");
+      TEasyLexer lexer(c.condition);
+      TETblExpression e = Parse(lexer, true);
+      e.Bind(rows);
+      EXPECT_EQ(Truth(e.Evaluate()), c.expected);
+    }
+  }
+}
+
+TEST(ExpressionTextTest, CasingOfStringValues) {
+  struct Case {
+    const char* locale;
+    const char* expression;
+    const char* text;      // UTF-8 of the String column's value; nullptr for NULL
+    const char* expected;  // "NULL" for null
+  };
+  const Case cases[] = {
+      {"en_US", "upper(s)", "Straße élan ÿ", "STRASSE ÉLAN Ÿ"},
+      {"en_US", "lower(s)", "ÀÉÎ ŒŠŸ", "àéî œšÿ"},
+      {"en_US", "upper(s)", "µ", "?"},  // Greek capital Mu has no Windows-1252 form
+      {"en_US", "upper(s)", nullptr, "NULL"},
+      {"en_US", "upper(s) || '.'", "mixed Case 42", "MIXED CASE 42."},
+      {"tr_TR", "upper(s)", "iI", "?I"},
+      {"tr_TR", "lower(s)", "iI", "i?"},
+      {"lt_LT", "upper(s)", "ìi", "ÌI"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + ": " + c.expression);
+    SetEngineLocale(c.locale);
+    FakeRows rows({{"t", "", "s", kFtString}});
+    rows.AddRow({c.text ? Str(c.text) : Null(kFtString)});
+    TEasyLexer lexer(c.expression);
+    TETblExpression e = Parse(lexer, false);
+    e.Bind(rows);
+    const TETblValue& v = e.Evaluate();
+    EXPECT_EQ(TextOf(v), c.expected);
+    if (!v.IsNull()) EXPECT_EQ(v.Type(), kFtString);
+  }
+  SetEngineLocale("en_US");
+}
+
+}  // namespace
+}  // namespace hv
