@@ -142,7 +142,7 @@ void TEasyDataset::SetSkipLimit(int32_t skip, int32_t limit) {
   list_stale_ = true;
 }
 
-void TEasyDataset::SetRecordCondition(std::function<bool(int32_t phys)> condition) {
+void TEasyDataset::SetRecordCondition(TRecordCondition condition) {
   record_condition_ = std::move(condition);
   list_stale_ = true;
 }
@@ -729,13 +729,32 @@ void TEasyDataset::RebuildList() {
       }
     }
   }
-  const std::vector<uint8_t> match = FindMatchSet();
+  std::vector<uint8_t> match = FindMatchSet();
+  // A key range of the record condition limits the records tested: over the current index
+  // the walk itself, over another index the records marked from its range.
+  bool marked = false;
+  const TKeyNarrowing narrow = NarrowestKeyRange();
+  if (narrow.index_no == index_no_) {
+    lo = std::max(lo, narrow.lo);
+    hi = std::min(hi, narrow.hi);
+  } else if (narrow.index_no >= 0 && narrow.hi - narrow.lo < hi - lo) {
+    std::vector<uint8_t> marks(static_cast<size_t>(n), 0);
+    const TaaIntArray& in_range = list.Array(narrow.index_no);
+    for (int32_t i = narrow.lo; i < narrow.hi; ++i) {
+      const auto phys = static_cast<size_t>(in_range[static_cast<size_t>(i)]);
+      if (phys < marks.size() && (match.empty() || match[phys] != 0)) marks[phys] = 1;
+    }
+    match = std::move(marks);
+    marked = true;
+  }
   // Without a limit the condition runs over the records in record order, reading them in
   // blocks, instead of one record at a time in index order.
   std::vector<uint8_t> passes;
-  if (record_condition_ && limit_ < 0 && hi - lo > n / 4) {
+  if (record_condition_ && limit_ < 0 && (marked || hi - lo > n / 4)) {
     std::vector<uint8_t> wanted;
-    if (lo > 0 || hi < n || !match.empty()) {
+    if (marked) {
+      wanted = match;
+    } else if (lo > 0 || hi < n || !match.empty()) {
       wanted.assign(static_cast<size_t>(n), 0);
       const TaaIntArray& in_order = list.Array(index_no_);
       for (int32_t i = std::max(lo, 0); i < hi; ++i) {
@@ -753,11 +772,12 @@ void TEasyDataset::RebuildList() {
   const TaaIntArray& arr = list.Array(index_no_);
   visible_.clear();
   int32_t skipped = 0;
+  std::vector<uint8_t> record_copy;
   for (int32_t i = lo; i < hi; ++i) {
     const int32_t phys = arr[static_cast<size_t>(i)];
     if (!match.empty() && match[static_cast<size_t>(phys)] == 0) continue;
     if (!passes.empty() ? passes[static_cast<size_t>(phys)] == 0
-                        : record_condition_ && !record_condition_(phys))
+                        : record_condition_ && !TestRecordCondition(phys, record_copy))
       continue;
     if (!group_of.empty()) {
       uint8_t& seen = group_seen[static_cast<size_t>(group_of[static_cast<size_t>(phys)])];

@@ -92,6 +92,7 @@
 #include "engine/table/data_manager.h"
 #include "engine/table/dataset.h"
 #include "engine/table/easy_session.h"
+#include "engine/table/record_condition.h"
 #include "engine/table/search_parser.h"
 
 namespace hv {
@@ -199,7 +200,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   // With Filtered, the visible list holds the records that meet Filter (search_parser.h;
   // FilterOptions foCaseInsensitive / foNoPartialCompare). A condition on a field that
   // leads an ascending index (for text: one whose case rule fits the options) is answered
-  // through the index, others record by record. A text that does not parse, or names an
+  // through the index, others (and text compared as a prefix) record by record. A text that does not parse, or names an
   // unknown field, raises from SetFilter / SetFiltered / SetFilterOptions (the text stays
   // set; the list shows every record until it is corrected).
   // Navigation to the first / last / next / prior record that passes Filter (also when
@@ -220,10 +221,22 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   void SetSkipLimit(int32_t skip, int32_t limit);
   int32_t SkipCount() const { return skip_; }
   int32_t Limit() const { return limit_; }
-  // Query extras: a record condition by PhysRecNo (tested before skip and limit; empty:
-  // none). The query dataset takes over a single-table statement's WHERE through it.
-  void SetRecordCondition(std::function<bool(int32_t phys)> condition);
-  const std::function<bool(int32_t phys)>& RecordCondition() const { return record_condition_; }
+  // Query extras: a record condition (record_condition.h; tested before skip and limit;
+  // empty: none). The query dataset takes over a single-table statement's WHERE through it.
+  // Of its key ranges the one whose index holds the fewest records limits the records
+  // tested: over the current index the list is walked only there, over another index the
+  // records of its range are marked and the current index walked for them.
+  void SetRecordCondition(TRecordCondition condition);
+  const TRecordCondition& RecordCondition() const { return record_condition_; }
+  // While a record condition tests the record at `phys` (its stored bytes `record`),
+  // ReadStoredValue(phys, ...) reads those bytes; an empty span ends it. For the reader of
+  // a condition over another dataset on the same table.
+  void SetProbeRecord(int32_t phys, std::span<const uint8_t> record) {
+    scan_phys_ = record.empty() ? -1 : phys;
+    scan_record_ = record;
+  }
+  int32_t ProbePhys() const { return scan_phys_; }
+  std::span<const uint8_t> ProbeRecord() const { return scan_record_; }
   // Query extras: one visible record per distinct combination of these fields (";"-separated;
   // empty: every record), the first in the current order, tested after the conditions and
   // before skip and limit. The combinations are found through an index whose leading key
@@ -321,8 +334,23 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   bool Find(bool forward, bool from_end);
   std::vector<uint8_t> FindMatchSet();
   // The record condition over the records in record order (1 = passes), the records read
-  // in large blocks; only over those marked in `wanted` unless it is empty.
+  // in large blocks; only over those marked in `wanted` unless it is empty (blocks without
+  // a marked record are not read).
   std::vector<uint8_t> ScanRecordCondition(const std::vector<uint8_t>& wanted);
+  // The record condition for one record, read through the record page cache.
+  bool TestRecordCondition(int32_t phys, std::vector<uint8_t>& copy);
+  // Of the record condition's key ranges, the one whose index holds the fewest records:
+  // the index and the positions [lo, hi) of the records the range admits; index -1: none.
+  struct TKeyNarrowing {
+    int32_t index_no = -1;
+    int32_t lo = 0;
+    int32_t hi = 0;
+  };
+  TKeyNarrowing NarrowestKeyRange();
+  // Positions [lo, hi) of index `index_no` (first key field: stored field `field_no` of
+  // type `type`) holding the records `range` admits; false when its values give no key.
+  bool KeyRangePositions(int32_t index_no, int32_t field_no, TFieldType type,
+                         const TRecordKeyRange& range, int32_t& lo, int32_t& hi);
   // Parses and binds `text` into `parser` (kept while text and options stay the same).
   void PrepareFilter(TSearchParser& parser, std::string& parsed_text, uint32_t& bound_options,
                      const std::string& text, uint32_t options);
@@ -368,7 +396,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   bool range_start_exclusive_ = false, range_end_exclusive_ = false;
   int32_t skip_ = 0;
   int32_t limit_ = -1;
-  std::function<bool(int32_t phys)> record_condition_;
+  TRecordCondition record_condition_;
   // While the record condition runs over the table in record order: the record it looks
   // at, read in a block past the record page cache (ReadStoredValue takes its values here).
   int32_t scan_phys_ = -1;

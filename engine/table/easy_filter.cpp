@@ -68,39 +68,15 @@ void TEasyDataset::PrepareFilter(TSearchParser& parser, std::string& parsed_text
   bound_options = options;
 }
 
-std::vector<uint8_t> TEasyDataset::ScanRecordCondition(const std::vector<uint8_t>& wanted) {
-  TEasyDatasetLock lock(*this);
-  const int32_t n = manager_->RecordCount();
-  std::vector<uint8_t> pass(static_cast<size_t>(std::max(n, 0)), 0);
-  const auto rec_size = static_cast<size_t>(manager_->Layout().RecSize());
-  constexpr int32_t kBlockRecords = 1024;
-  std::vector<uint8_t> block;
-  struct TScanReset {
-    TEasyDataset& dataset;
-    ~TScanReset() {
-      dataset.scan_phys_ = -1;
-      dataset.scan_record_ = {};
-    }
-  } reset{*this};
-  for (int32_t first = 0; first < n; first += kBlockRecords) {
-    const int32_t got = manager_->ReadRecords(first, kBlockRecords, block);
-    for (int32_t i = 0; i < got; ++i) {
-      const int32_t phys = first + i;
-      if (!wanted.empty() && wanted[static_cast<size_t>(phys)] == 0) continue;
-      scan_phys_ = phys;
-      scan_record_ =
-          std::span<const uint8_t>(block).subspan(static_cast<size_t>(i) * rec_size, rec_size);
-      if (record_condition_(phys)) pass[static_cast<size_t>(phys)] = 1;
-    }
-  }
-  return pass;
-}
-
 bool TEasyDataset::IndexAnswer(const TSearchIndexUse& use, std::vector<int32_t>& out) {
   const int32_t f = StoredFieldNo(use.field_index);
   if (f == -2) return false;
   const TFieldType type = FieldDefs()[use.field_index].Type;
   const bool text = IsStringType(type);
+  // The keys starting with a text do not form one run of a locale-ordered index: "WII"
+  // sorts between "Wii" and "Wii U", accents weigh only after the letters that follow. A
+  // prefix comparison is answered record by record.
+  if (text && use.partial && use.key != nullptr) return false;
   TIndexList& list = manager_->Indexes();
   int32_t index_no = -1;
   for (int32_t i = 0; i < list.Count(); ++i) {
@@ -124,9 +100,8 @@ bool TEasyDataset::IndexAnswer(const TSearchIndexUse& use, std::vector<int32_t>&
   if (use.key != nullptr) {
     TIndexKey key;
     if (!MakeKey(index_no, {*use.key}, key)) return false;
-    const bool partial = use.partial && text;
-    lo = LowerBound(index_no, key, 1, partial);
-    hi = UpperBound(index_no, key, 1, partial);
+    lo = LowerBound(index_no, key, 1, false);
+    hi = UpperBound(index_no, key, 1, false);
   }
   std::vector<std::pair<int32_t, int32_t>> runs;
   switch (use.answer) {
