@@ -59,17 +59,32 @@ void TEasyAOEasyTableRows::GetValue(int field, TETblValue& value) {
   TEasyAODataSetRows::GetValue(field, value);
 }
 
-void TEasyAOEasyTableRows::ShapeTable(std::function<bool()> test) {
+void TEasyAOEasyTableRows::ShapeTable(std::function<bool()> test,
+                                      std::vector<TRecordKeyRange> key_ranges) {
   if (test) {
-    table_.SetRecordCondition([this, test = std::move(test)](int32_t phys) {
-      struct TProbe {
-        int32_t& slot;
-        int32_t saved;
-        ~TProbe() { slot = saved; }
-      } probe{probe_phys_, probe_phys_};
-      probe_phys_ = phys;
-      return test();
-    });
+    TRecordCondition condition(
+        [this, test = std::move(test)](int32_t phys, std::span<const uint8_t> record) {
+          // The test reads the record under it through GetValue, from the bytes it came with.
+          struct TProbe {
+            TEasyAOEasyTableRows& rows;
+            int32_t saved_phys;
+            int32_t saved_table_phys;
+            std::span<const uint8_t> saved_record;
+            ~TProbe() {
+              rows.probe_phys_ = saved_phys;
+              rows.table_.SetProbeRecord(saved_table_phys, saved_record);
+            }
+          } probe{*this, probe_phys_, table_.ProbePhys(), table_.ProbeRecord()};
+          probe_phys_ = phys;
+          table_.SetProbeRecord(phys, record);
+          return test();
+        });
+    for (TRecordKeyRange& range : key_ranges) {
+      // Row-set positions are the table's field indexes; the table takes stored numbers.
+      range.StoredField = table_.StoredFieldNo(range.StoredField);
+      if (range.StoredField != -2) condition.AddKeyRange(std::move(range));
+    }
+    table_.SetRecordCondition(std::move(condition));
   } else {
     table_.SetRecordCondition({});
   }

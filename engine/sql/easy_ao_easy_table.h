@@ -42,10 +42,12 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
 
   // Hands the shaping of the rows to the table itself, so that a dataset opened on it (the
   // query's cursor) sees the same rows: `test` (reading the record under test through
-  // GetValue; empty for none) becomes the table's record condition, the range its skip count
+  // GetValue; empty for none) becomes the table's record condition with `key_ranges` (their
+  // StoredField holding row-set field positions here; each range must hold every record
+  // `test` passes), the range its skip count
   // and limit, the distinct fields its distinct list. The row set then reads the table's
   // visible records as they are.
-  void ShapeTable(std::function<bool()> test);
+  void ShapeTable(std::function<bool()> test, std::vector<TRecordKeyRange> key_ranges = {});
 
  protected:
   bool StorageOrders() const override { return true; }

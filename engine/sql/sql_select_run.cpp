@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/container/locale_text.h"
+#include "engine/sql/condition_key_ranges.h"
 #include "engine/sql/easy_ao.h"
 #include "engine/sql/easy_ao_easy_table.h"
 #include "engine/sql/easy_ao_group.h"
@@ -336,11 +337,14 @@ void TEasySQLCursorCommand::OpenResult(std::unique_ptr<TEasyAO> root, TSQLQueryC
     if (rows == nullptr)
       throw std::logic_error("Error in TEasySQL - the table is no table dataset.");
     std::function<bool()> test;
+    std::vector<TRecordKeyRange> key_ranges;
     if (TETblExpression* condition = root_->Condition()) {
       condition->CheckBoolean(54);
       test = [condition] { return condition->IsTrue(54); };
+      // Parts like column = constant let the table test only an index's key range.
+      key_ranges = ConditionKeyRanges(table, *condition);
     }
-    rows->ShapeTable(std::move(test));
+    rows->ShapeTable(std::move(test), std::move(key_ranges));
     result_rows_ = rows;
   } else {
     auto* rows = dynamic_cast<TEasyAOEasyTableRows*>(root_->ResultTable());
