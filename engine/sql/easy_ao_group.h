@@ -8,6 +8,13 @@
 // row of the group; the produced row shows the GROUP BY columns of the group and the
 // aggregates' results. HAVING is the operator's condition, tested on the produced rows.
 //
+// Reading the groups: the input is read by row position. When every GROUP BY column is of
+// an integer kind and the input's order is an index whose leading key fields are the
+// GROUP BY columns, a group's end is found by a search (rows start + 1, + 2, + 4, ...,
+// then halving), so a large group costs a few row reads; otherwise rows are compared one
+// by one. When every aggregate is COUNT(*) the rows of a group are counted, not read. The
+// produced row's other input columns are read from the group's first row when asked for.
+//
 //   TETblFields by;  by.push_back(ColumnItem("", "art"));
 //   TEasyAOGroupBy group(std::move(table), std::move(by));
 //   group.ApplySelectList(items, false);   // art, COUNT(*) AS n
@@ -39,18 +46,36 @@ class TEasyAOGroupBy : public TEasyAO {
   void ColumnValue(int pos, bool read_hidden, TETblValue& value) const override;
 
  private:
-  // Reads the group starting at the input's current row; false when the input is at its end
+  // Collects the aggregates and decides how groups are read (once, at the first row).
+  void Prepare();
+  // Reads the group starting at input row `start`; false when the input is at its end
   // (and there is a GROUP BY list).
-  bool ReadGroup();
-  bool SameGroup();
+  bool ReadGroup(int start);
+  // Whether input row `pos` has the GROUP BY values of the current group.
+  bool SameGroupAt(int pos);
+  // The first input row after the group that begins at `start` (found by search).
+  int SeekGroupEnd(int start);
+  // Whether the input's order makes every group one contiguous run that a search can find.
+  bool InputOrderAllowsSeek() const;
+  // Reads input column `pos` of the group's first row into group_row_ when not read yet.
+  void ReadGroupRowValue(size_t pos) const;
 
   std::vector<int> group_columns_;  // columns of the input
   std::vector<TETblExprNodeAggregated*> aggregates_;
-  bool aggregates_known_ = false;
+  bool prepared_ = false;
+  // Every aggregate is COUNT(*): a group is counted by its length, its rows are not read.
+  bool count_only_ = false;
+  // Group ends are found by a search over the input rows instead of row by row.
+  bool seek_ = false;
   bool eof_ = true;
-  // While a produced row is current, the input columns show the group's first row.
+  int input_rows_ = 0;
+  int group_start_ = 0;  // input row of the current group's first row
+  int next_start_ = 0;   // input row of the next group's first row
+  // While a produced row is current, the input columns show the group's first row; its
+  // values are read when first asked for (the GROUP BY columns at once).
   bool producing_ = false;
-  std::vector<TETblValue> group_row_;
+  mutable std::vector<TETblValue> group_row_;
+  mutable std::vector<uint8_t> group_row_read_;
 };
 
 }  // namespace hv
