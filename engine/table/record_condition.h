@@ -5,7 +5,9 @@
 // GetRecordPtr gives them; valid only during the call). A test written for the PhysRecNo
 // alone is accepted too:
 //
-//   TRecordCondition c = [&](int32_t phys) { return t.ReadStoredValue(phys, rate) == 3; };
+//   TRecordCondition c = [&](int32_t phys) {
+//     return t.ReadStoredValue(phys, rate).AsInteger() == 3;
+//   };
 //
 // Key ranges let the dataset test only the records of an index's key range instead of every
 // record. They are a promise of the condition's author: a record whose field lies outside
