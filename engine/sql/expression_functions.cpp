@@ -486,6 +486,67 @@ TFieldType TETblExprNodeStringFunction::ResultType() const {
   }
 }
 
+bool TETblExprNodeStringFunction::CaseAnsi(const TETblValue& arg) {
+  if ((Operator != eoUpper && Operator != eoLower) || arg.IsNull() || !IsAnsiTextType(arg.Type())) {
+    return false;
+  }
+  // Windows-1252 text is cased as it stands, without a detour through UTF-8.
+  cased_.clear();
+  if (Operator == eoUpper) {
+    AppendAnsiUpperCase(AnsiTextView(arg), cased_);
+  } else {
+    AppendAnsiLowerCase(AnsiTextView(arg), cased_);
+  }
+  return true;
+}
+
+const TETblValue& TETblExprNodeStringFunction::Unary(const TETblValue& arg) {
+  if (CaseAnsi(arg)) {
+    Value.SetAnsiString(cased_);
+    return Value;
+  }
+  const std::string_view name = ExprOperatorText(Operator);
+  const int code = Operator == eoUpper   ? 2098
+                   : Operator == eoLower ? 2099
+                   : Operator == eoTrim  ? 2100
+                   : Operator == eoLTrim ? 2101
+                                         : 2102;
+  std::string text;
+  bool wide = false;
+  if (!ExprText(arg, text, wide, code, name)) {
+    Value.SetNull(ResultType());
+    return Value;
+  }
+  if (Operator == eoUpper || Operator == eoLower) {
+    text = CaseText(std::move(text), Operator == eoUpper);
+  } else {
+    size_t begin = 0;
+    size_t end = text.size();
+    if (Operator != eoRTrim) {
+      while (begin < end && IsTrimmed(text[begin])) ++begin;
+    }
+    if (Operator != eoLTrim) {
+      while (end > begin && IsTrimmed(text[end - 1])) --end;
+    }
+    text = text.substr(begin, end - begin);
+  }
+  SetText(Value, text, wide);
+  return Value;
+}
+
+const TETblValue* TETblExprNodeStringFunction::EvaluateAnsi(std::string_view& text,
+                                                            TFieldType& type) {
+  if (Operator != eoUpper && Operator != eoLower) return TETblExprNode::EvaluateAnsi(text, type);
+  const TETblValue& arg = Children[0]->Evaluate();
+  if (CaseAnsi(arg)) {
+    // Read right away by the caller: Value is left as it was.
+    text = cased_;
+    type = kFtString;
+    return nullptr;
+  }
+  return AnsiOrValue(Unary(arg), text, type);
+}
+
 const TETblValue& TETblExprNodeStringFunction::Evaluate() {
   const std::string_view name = ExprOperatorText(Operator);
   std::string text;
@@ -506,45 +567,8 @@ const TETblValue& TETblExprNodeStringFunction::Evaluate() {
     case eoLower:
     case eoTrim:
     case eoLTrim:
-    case eoRTrim: {
-      const int code = Operator == eoUpper   ? 2098
-                       : Operator == eoLower ? 2099
-                       : Operator == eoTrim  ? 2100
-                       : Operator == eoLTrim ? 2101
-                                             : 2102;
-      const TETblValue& arg = Children[0]->Evaluate();
-      if ((Operator == eoUpper || Operator == eoLower) && !arg.IsNull() &&
-          IsAnsiTextType(arg.Type())) {
-        // Windows-1252 text is cased as it stands, without a detour through UTF-8.
-        cased_.clear();
-        if (Operator == eoUpper) {
-          AppendAnsiUpperCase(AnsiTextView(arg), cased_);
-        } else {
-          AppendAnsiLowerCase(AnsiTextView(arg), cased_);
-        }
-        Value.SetAnsiString(cased_);
-        return Value;
-      }
-      if (!ExprText(arg, text, wide, code, name)) {
-        Value.SetNull(ResultType());
-        return Value;
-      }
-      if (Operator == eoUpper || Operator == eoLower) {
-        text = CaseText(std::move(text), Operator == eoUpper);
-      } else {
-        size_t begin = 0;
-        size_t end = text.size();
-        if (Operator != eoRTrim) {
-          while (begin < end && IsTrimmed(text[begin])) ++begin;
-        }
-        if (Operator != eoLTrim) {
-          while (end > begin && IsTrimmed(text[end - 1])) --end;
-        }
-        text = text.substr(begin, end - begin);
-      }
-      SetText(Value, text, wide);
-      return Value;
-    }
+    case eoRTrim:
+      return Unary(Children[0]->Evaluate());
     case eoLength: {
       const TETblValue& arg = Children[0]->Evaluate();
       const TFieldType t = arg.Type();

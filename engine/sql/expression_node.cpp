@@ -226,6 +226,13 @@ void TETblExprNode::Bind(const TETblFieldSource& source) {
   for (auto& child : Children) child->Bind(source);
 }
 
+const TETblValue* TETblExprNode::AnsiOrValue(const TETblValue& value, std::string_view& text,
+                                             TFieldType& type) {
+  if (!AnsiOperand(value, text)) return &value;
+  type = value.Type();
+  return nullptr;
+}
+
 bool TETblExprNode::RefersOnlyTo(const TETblFieldSource& source) const {
   for (const auto& child : Children) {
     if (!child->RefersOnlyTo(source)) return false;
@@ -414,24 +421,40 @@ std::string TETblExprNodeComparison::Text(const TETblFieldSource* source) const 
 // --- Boolean operators --------------------------------------------------------------------
 
 bool TETblExprNodeBoolean::Like() {
-  const TETblValue& value = Children[0]->Evaluate();
-  const TETblValue& pattern = Children[1]->Evaluate();
-  const TFieldType vt = value.Type() == kFtUnknown ? kFtString : value.Type();
-  const TFieldType pt = pattern.Type() == kFtUnknown ? kFtString : pattern.Type();
-  const TFieldType common = CommonType(vt, pt);
-  if (common != kFtString && common != kFtWideString) throw ETblException(2114, {"LIKE"});
   // Windows-1252 text on both sides (or NULL, taking part as ""): matched as it stands.
   std::string_view value_bytes;
   std::string_view pattern_bytes;
-  if (AnsiOperand(value, value_bytes) && AnsiOperand(pattern, pattern_bytes)) {
+  TFieldType value_type = kFtUnknown;
+  TFieldType pattern_type = kFtUnknown;
+  const TETblValue* value_ptr = Children[0]->EvaluateAnsi(value_bytes, value_type);
+  const TETblValue* pattern_ptr = Children[1]->EvaluateAnsi(pattern_bytes, pattern_type);
+  if (value_ptr == nullptr && pattern_ptr == nullptr) {
+    const TFieldType vt = value_type == kFtUnknown ? kFtString : value_type;
+    const TFieldType pt = pattern_type == kFtUnknown ? kFtString : pattern_type;
+    const TFieldType common = CommonType(vt, pt);
+    if (common != kFtString && common != kFtWideString) throw ETblException(2114, {"LIKE"});
     if (!like_.IsCompiled(pattern_bytes)) like_.Compile(pattern_bytes);
     return like_.Matches(value_bytes);
   }
+  // Otherwise through UTF-8 text; an operand already handed out as text is converted.
+  const TFieldType vt = value_ptr ? value_ptr->Type() : value_type;
+  const TFieldType pt = pattern_ptr ? pattern_ptr->Type() : pattern_type;
+  const TFieldType common =
+      CommonType(vt == kFtUnknown ? kFtString : vt, pt == kFtUnknown ? kFtString : pt);
+  if (common != kFtString && common != kFtWideString) throw ETblException(2114, {"LIKE"});
   std::string value_text;
   std::string pattern_text;
   bool wide = false;
-  ExprText(value, value_text, wide, 2114, "LIKE");
-  ExprText(pattern, pattern_text, wide, 2114, "LIKE");
+  if (value_ptr) {
+    ExprText(*value_ptr, value_text, wide, 2114, "LIKE");
+  } else {
+    value_text = AnsiToUtf8(value_bytes);
+  }
+  if (pattern_ptr) {
+    ExprText(*pattern_ptr, pattern_text, wide, 2114, "LIKE");
+  } else {
+    pattern_text = AnsiToUtf8(pattern_bytes);
+  }
   // Constant patterns are split into characters once.
   if (!like_cached_ || pattern_text != like_pattern_) {
     like_pattern_ = pattern_text;

@@ -144,6 +144,13 @@ class TETblExprNode {
 
   // Computes Value for the current row and returns it.
   virtual const TETblValue& Evaluate() = 0;
+  // For a caller that reads the value as Windows-1252 text at once (LIKE): evaluates the
+  // node; when the value is String, Memo or FmtMemo text or NULL (taken as ""), sets `text`
+  // and `type` and returns nullptr. The text stays valid until the next evaluation; the node
+  // need not store it in Value. Any other value is returned as Evaluate() returns it.
+  virtual const TETblValue* EvaluateAnsi(std::string_view& text, TFieldType& type) {
+    return AnsiOrValue(Evaluate(), text, type);
+  }
   // The type of the node's value (valid once bound); 0 when it cannot be told (NULL).
   virtual TFieldType ResultType() const = 0;
   // Resolves field references against `source` (raises 2108); binds sub-queries.
@@ -163,6 +170,11 @@ class TETblExprNode {
   std::vector<std::unique_ptr<TETblExprNode>> Children;
   TETblValue Value;
   int Depth = 1;  // levels of the tree below and including this node, as built
+
+ protected:
+  // EvaluateAnsi's answer for an evaluated value.
+  static const TETblValue* AnsiOrValue(const TETblValue& value, std::string_view& text,
+                                       TFieldType& type);
 };
 
 using TETblExprNodePtr = std::unique_ptr<TETblExprNode>;
@@ -263,7 +275,15 @@ class TETblExprNodeStringFunction : public TETblExprNode {
   // TOSTRING's compiled format (set by the parser).
   std::unique_ptr<TDateFormater> Format;
 
+  // UPPER and LOWER of Windows-1252 text hand out the cased text without storing it.
+  const TETblValue* EvaluateAnsi(std::string_view& text, TFieldType& type) override;
+
  private:
+  // UPPER, LOWER, TRIM, LTRIM, RTRIM of an evaluated argument.
+  const TETblValue& Unary(const TETblValue& arg);
+  // UPPER or LOWER of Windows-1252 text into cased_; false for any other case.
+  bool CaseAnsi(const TETblValue& arg);
+
   std::string cased_;  // UPPER and LOWER of Windows-1252 text, reused from row to row
 };
 

@@ -632,6 +632,10 @@ TEST(ExpressionTextTest, CasingLikeAndComparisonOfNonAsciiText) {
       {"s = 'Wii'", "Wii U", 0},
       {"s <> 'Wii'", "wii", 1},
       {"s = 'Wii'", nullptr, kNull},
+      {"upper(s) like 5", "5", 1},  // a number as the pattern: compared as its text
+      {"upper(s) like 5", "x5", 0},
+      {"5 like upper(s)", "5", 1},
+      {"5 like upper(s)", nullptr, 0},
   };
   for (const char* type : {"String", "Memo", "WideString"}) {
     for (const Case& c : cases) {
