@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <utility>
 
@@ -136,6 +139,61 @@ TBLOBStore::TBLOBStore(TBLOBStoreSettings settings, TAbstractFile& bif, TAbstrac
 // ---------------------------------------------------------------------------------------
 // Loading and saving the image
 
+namespace {
+
+// Images of .bif files opened lately, found by the file's exact bytes: a table opened again
+// (every query opens its tables anew) skips inflating an image it has seen. An image is a
+// function of those bytes alone, so a hit gives exactly what inflating would; a changed file
+// simply misses. Only images that parsed are kept; small ones inflate quickly and are not.
+class TBLOBImageCache {
+ public:
+  using TImage = std::shared_ptr<const std::vector<uint8_t>>;
+
+  TImage Find(std::span<const uint8_t> file_bytes) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->file_bytes.size() == file_bytes.size() &&
+          std::memcmp(it->file_bytes.data(), file_bytes.data(), file_bytes.size()) == 0) {
+        entries_.splice(entries_.begin(), entries_, it);  // most recent first
+        return entries_.front().image;
+      }
+    }
+    return nullptr;
+  }
+
+  void Add(std::span<const uint8_t> file_bytes, TImage image) {
+    const size_t cost = file_bytes.size() + image->size();
+    if (image->size() < kMinImage || cost > kBudget) return;
+    const std::lock_guard<std::mutex> hold(mutex_);
+    entries_.push_front(
+        {std::vector<uint8_t>(file_bytes.begin(), file_bytes.end()), std::move(image)});
+    bytes_ += cost;
+    while (entries_.size() > kMaxEntries || bytes_ > kBudget) {
+      bytes_ -= entries_.back().file_bytes.size() + entries_.back().image->size();
+      entries_.pop_back();
+    }
+  }
+
+ private:
+  static constexpr size_t kMinImage = 256 * 1024;
+  static constexpr size_t kBudget = size_t{64} << 20;
+  static constexpr size_t kMaxEntries = 8;
+  struct TEntry {
+    std::vector<uint8_t> file_bytes;
+    TImage image;
+  };
+  std::mutex mutex_;
+  std::list<TEntry> entries_;
+  size_t bytes_ = 0;
+};
+
+TBLOBImageCache& ImageCache() {
+  static TBLOBImageCache cache;
+  return cache;
+}
+
+}  // namespace
+
 void TBLOBStore::LoadBLOBHeaders() {
   const int32_t file_size = bif_.GetSize();
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max(file_size, 0)));
@@ -146,28 +204,33 @@ void TBLOBStore::LoadBLOBHeaders() {
   const std::string corrupted =
       "Table is corrupted - blob headers cannot be decompressed. TableName = " +
       settings_.table_name;
-  std::vector<uint8_t> image;
   if (version < 1.249) {
-    image = std::move(bytes);
-  } else {
-    if (version < 2.199) {
-      Fail(std::string("Unsupported table format. Contact us at ") + kSupportAddress +
-           " to convert this table to a new format.");
-    }
-    if (bytes.size() < 4) Fail(corrupted);
-    const int32_t length = GetInt32(bytes.data());
-    const int64_t packed = static_cast<int64_t>(bytes.size()) - 4;
-    if (length < kBLOBFileHeaderSize || length > packed * kMaxInflateRatio + 1024) {
-      Fail(corrupted);
-    }
-    size_t size = static_cast<size_t>(length);
-    if (!aaDecompressBuffer(bytes.data() + 4, bytes.size() - 4, image, TCompressionLevel::clFastest,
-                            size) ||
-        size != static_cast<size_t>(length)) {
-      Fail(corrupted);
-    }
+    ParseImage(bytes);
+    return;
   }
-  ParseImage(image);
+  if (version < 2.199) {
+    Fail(std::string("Unsupported table format. Contact us at ") + kSupportAddress +
+         " to convert this table to a new format.");
+  }
+  if (const TBLOBImageCache::TImage seen = ImageCache().Find(bytes)) {
+    ParseImage(*seen);
+    return;
+  }
+  if (bytes.size() < 4) Fail(corrupted);
+  const int32_t length = GetInt32(bytes.data());
+  const int64_t packed = static_cast<int64_t>(bytes.size()) - 4;
+  if (length < kBLOBFileHeaderSize || length > packed * kMaxInflateRatio + 1024) {
+    Fail(corrupted);
+  }
+  auto image = std::make_shared<std::vector<uint8_t>>();
+  size_t size = static_cast<size_t>(length);
+  if (!aaDecompressBuffer(bytes.data() + 4, bytes.size() - 4, *image, TCompressionLevel::clFastest,
+                          size) ||
+      size != static_cast<size_t>(length)) {
+    Fail(corrupted);
+  }
+  ParseImage(*image);
+  ImageCache().Add(bytes, std::move(image));
 }
 
 void TBLOBStore::ParseImage(std::span<const uint8_t> image) {
