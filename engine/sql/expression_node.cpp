@@ -274,17 +274,28 @@ TETblExprNodeField::TETblExprNodeField(std::string table_name, std::string field
 
 void TETblExprNodeField::Bind(const TETblFieldSource& source) {
   int count = 0;
-  const int index = source.FindField(table_name_, field_name_, count);
+  int index = source.FindField(table_name_, field_name_, count);
+  const TETblFieldSource* bound = &source;
+  if (count == 0) {
+    // Inside a sub-query: a column of an enclosing query, read in its current row.
+    if (const TETblFieldSource* outer = TETblOuterRows::Find(table_name_, field_name_, index)) {
+      bound = outer;
+      count = 1;
+    }
+  }
   if (count != 1 || index < 0) throw ETblException(2108, {Reference()});
-  source_ = &source;
+  source_ = bound;
   field_index_ = index;
-  field_type_ = source.FieldType(index);
+  field_type_ = bound->FieldType(index);
 }
 
 bool TETblExprNodeField::RefersOnlyTo(const TETblFieldSource& source) const {
   int count = 0;
   source.FindField(table_name_, field_name_, count);
-  return count == 1;
+  if (count != 0) return count == 1;
+  // A column of an enclosing query is a constant for every source of this one.
+  int index = -1;
+  return TETblOuterRows::Find(table_name_, field_name_, index) != nullptr;
 }
 
 const TETblValue& TETblExprNodeField::Evaluate() {
@@ -297,7 +308,10 @@ std::string TETblExprNodeField::Text(const TETblFieldSource* source) const {
   if (source) {
     int count = 0;
     source->FindField(table_name_, field_name_, count);
-    if (count == 0) throw ETblException(1052, {Reference()});
+    int index = -1;
+    if (count == 0 && TETblOuterRows::Find(table_name_, field_name_, index) == nullptr) {
+      throw ETblException(1052, {Reference()});
+    }
   }
   return table_name_.empty() ? field_name_ : table_name_ + "." + field_name_;
 }

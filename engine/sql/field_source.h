@@ -53,6 +53,30 @@ class TETblSubQuery {
   virtual std::string Text() const = 0;
 };
 
+// The rows of the queries around a correlated sub-query. While a sub-query is built and
+// run, the row source of the expression it stands in is pushed here (innermost last); a
+// field reference that names no column of its own query takes the column of the innermost
+// enclosing source that has exactly one such column, read in that source's current row.
+class TETblOuterRows {
+ public:
+  explicit TETblOuterRows(const TETblFieldSource& outer);
+  ~TETblOuterRows();
+  TETblOuterRows(const TETblOuterRows&) = delete;
+  TETblOuterRows& operator=(const TETblOuterRows&) = delete;
+
+  // The enclosing source and its column for `table`.`name` (nullptr when none has exactly
+  // one); marks the scope that supplied it as used.
+  static const TETblFieldSource* Find(std::string_view table, std::string_view name, int& index);
+  // Whether a reference of the sub-query was resolved through this scope (the sub-query is
+  // correlated and must run again for every outer row).
+  bool Used() const { return used_; }
+
+ private:
+  const TETblFieldSource& outer_;
+  TETblOuterRows* enclosing_;
+  bool used_ = false;
+};
+
 class TETblSubQueryParser {
  public:
   virtual ~TETblSubQueryParser() = default;

@@ -35,6 +35,8 @@
 #include "engine/sql/easy_ao_join.h"
 #include "engine/sql/easy_ao_set.h"
 #include "engine/sql/easy_ao_table.h"
+#include "engine/sql/expression_node.h"
+#include "engine/sql/lexer.h"
 #include "engine/sql/sql_select.h"
 #include "engine/sql/sql_select_run.h"
 #include "engine/table/easy_session.h"
@@ -251,41 +253,129 @@ class TSelectBuilder {
   std::vector<TETblExprNodePtr>& where_;
 };
 
-// A sub-query of an expression. Runs its statement once and keeps the first column of its
-// rows (sub-queries that read the outer row are not supported: the statement sees its own
-// tables only).
+// The names (alias, else table name) of every table reference, without the duplicate
+// check of the builder.
+void ReferenceNames(const TETblTableReference& ref, std::vector<std::string>& names) {
+  if (ref.Kind == rkJoin) {
+    if (ref.Left) ReferenceNames(*ref.Left, names);
+    if (ref.Right) ReferenceNames(*ref.Right, names);
+    return;
+  }
+  names.push_back(ref.Alias.empty() ? ref.TableName : ref.Alias);
+}
+
+using TQualifiedNames = std::vector<std::pair<std::string, std::string>>;
+
+// The field references of `node` qualified by a table that is not one of `own`.
+void ForeignReferences(const TETblExprNode& node, const std::vector<std::string>& own,
+                       TQualifiedNames& out) {
+  if (const auto* field = dynamic_cast<const TETblExprNodeField*>(&node)) {
+    if (field->TableName().empty()) return;
+    for (const std::string& name : own) {
+      if (AnsiSameText(name, field->TableName())) return;
+    }
+    out.emplace_back(field->TableName(), field->FieldName());
+    return;
+  }
+  for (const TETblExprNodePtr& child : node.Children) {
+    if (child) ForeignReferences(*child, own, out);
+  }
+}
+
+void ForeignReferences(const TETblExpression* e, const std::vector<std::string>& own,
+                       TQualifiedNames& out) {
+  if (e != nullptr && !e->Empty()) ForeignReferences(e->Root(), own, out);
+}
+
+void JoinConditionReferences(const TETblTableReference& ref, const std::vector<std::string>& own,
+                             TQualifiedNames& out) {
+  if (ref.Kind != rkJoin) return;
+  ForeignReferences(ref.OnCondition.get(), own, out);
+  if (ref.Left) JoinConditionReferences(*ref.Left, own, out);
+  if (ref.Right) JoinConditionReferences(*ref.Right, own, out);
+}
+
+// The qualified references of a query that name a table of an enclosing query.
+void ForeignReferences(const TETblQueryExprNode& node, TQualifiedNames& out) {
+  if (node.Left) ForeignReferences(*node.Left, out);
+  if (node.Right) ForeignReferences(*node.Right, out);
+  if (!node.Select) return;
+  const TEasySQLSelect& select = *node.Select;
+  std::vector<std::string> own;
+  for (const auto& ref : select.FromList) ReferenceNames(*ref, own);
+  for (const TETblSelectListItem& item : select.SelectList) {
+    ForeignReferences(item.Expression.get(), own, out);
+  }
+  ForeignReferences(select.Where.get(), own, out);
+  ForeignReferences(select.Having.get(), own, out);
+  for (const auto& ref : select.FromList) JoinConditionReferences(*ref, own, out);
+}
+
+// A sub-query of an expression: runs its statement and keeps the first column of its rows.
+// A field reference naming no column of the sub-query's own tables reads the enclosing
+// query's current row (a correlated sub-query); such a sub-query runs again for every
+// evaluation, parsed again from its text (running a statement moves its parts into the
+// operators). An uncorrelated one runs once.
 class TEasySQLSubQuery : public TETblSubQuery {
  public:
   TEasySQLSubQuery(std::unique_ptr<TEasySQLUnion> query, std::string text)
       : query_(std::move(query)), text_(std::move(text)) {
     const TEasySQLSelect* s = query_->SingleSelect();
     column_count_ = s == nullptr || s->SelectAll ? 1 : static_cast<int>(s->SelectList.size());
+    if (query_->Root) ForeignReferences(*query_->Root, foreign_);
   }
 
-  void Bind(const TETblFieldSource& /*outer*/) override {
+  void Bind(const TETblFieldSource& outer) override {
+    outer_ = &outer;
     if (running_context != nullptr) {
       context_ = *running_context;
       context_.RowsAffected = -1;
       have_context_ = true;
     }
   }
-  bool RefersOnlyTo(const TETblFieldSource& /*source*/) const override { return true; }
+  // The references qualified by a table of the enclosing query must all be columns of
+  // `source` (or of a query further out); unqualified ones are looked for when the sub-query
+  // runs.
+  bool RefersOnlyTo(const TETblFieldSource& source) const override {
+    for (const auto& [table, name] : foreign_) {
+      int count = 0;
+      source.FindField(table, name, count);
+      if (count == 1) continue;
+      int index = -1;
+      if (count == 0 && TETblOuterRows::Find(table, name, index) != nullptr) continue;
+      return false;
+    }
+    return true;
+  }
   int ColumnCount() const override { return column_count_; }
   int Run(std::vector<TETblValue>& values, int max_rows) override {
-    if (!ran_) {
+    if (!ran_ || correlated_) {
       if (!have_context_) {
         throw std::runtime_error("Error in TEasySQLSubQuery.Run - the sub-query is not bound.");
       }
-      query_->Execute(context_, true);
-      TEasyAO& root = *query_->ResultOperator();
-      const std::vector<int> columns = root.ResultColumns();
-      if (!columns.empty()) {
-        TETblValue value;
-        for (root.First(); !root.Eof(); root.Next()) {
-          root.ColumnValue(columns[0], true, value);
-          rows_.emplace_back(value);
-        }
+      if (outer_ == nullptr) throw ETblException(64);
+      std::unique_ptr<TEasySQLUnion> query = std::move(query_);
+      if (!query) {
+        TEasyLexer lexer(text_);
+        lexer.NextCommand();
+        query = std::make_unique<TEasySQLUnion>(lexer);
       }
+      rows_.clear();
+      {
+        TETblOuterRows outer(*outer_);
+        query->Execute(context_, true);
+        TEasyAO& root = *query->ResultOperator();
+        const std::vector<int> columns = root.ResultColumns();
+        if (!columns.empty()) {
+          TETblValue value;
+          for (root.First(); !root.Eof(); root.Next()) {
+            root.ColumnValue(columns[0], true, value);
+            rows_.emplace_back(value);
+          }
+        }
+        correlated_ = outer.Used();
+      }
+      ran_query_ = std::move(query);  // the rows may borrow from its tables
       ran_ = true;
     }
     const size_t n =
@@ -296,12 +386,16 @@ class TEasySQLSubQuery : public TETblSubQuery {
   std::string Text() const override { return text_; }
 
  private:
-  std::unique_ptr<TEasySQLUnion> query_;
+  std::unique_ptr<TEasySQLUnion> query_;      // as parsed, until it first runs
+  std::unique_ptr<TEasySQLUnion> ran_query_;  // the last run
   std::string text_;
+  TQualifiedNames foreign_;
   int column_count_ = 1;  // counted when parsed (running moves the select list away)
+  const TETblFieldSource* outer_ = nullptr;
   TSQLQueryContext context_;
   bool have_context_ = false;
   bool ran_ = false;
+  bool correlated_ = false;
   std::vector<TETblValue> rows_;
 };
 

@@ -335,6 +335,53 @@ TEST_F(SqlSelectTest, GroupingSetOperationsDistinctAndSubQueries) {
             (Strings{"b|4", "a|2", "n|NULL"}));
 }
 
+TEST_F(SqlSelectTest, CorrelatedSubQueriesReadTheOuterRow) {
+  JoinTables();
+  const struct {
+    const char* sql;
+    Strings rows;
+  } cases[] = {
+      {"select Name from l where exists (select * from r where r.K = l.K)", {"a"}},
+      {"select Name from l where not exists (select * from r where r.K = l.K)", {"b", "n"}},
+      {"select Name, (select count(*) from r where r.K = l.K) as c from l",
+       {"a|2", "b|0", "n|0"}},
+      // The inner table has the same name as the outer one: the alias decides.
+      {"select Name from l x where K = (select max(K) from l y where y.Name = x.Name)",
+       {"a", "b"}},
+      {"select Name from l where 'y' in (select Val from r where r.K = l.K)", {"a"}},
+      // An unqualified name that the sub-query's tables do not have is the outer column.
+      {"select Name from l where exists (select * from r where Val = 'x' and Name = 'a')",
+       {"a"}},
+      // Over a join: a sub-query naming both tables is tested on the joined rows, one naming
+      // only l on l's rows.
+      {"select l.Name, x.Val from l join r x on l.K = x.K where exists "
+       "(select * from r y where y.Val = x.Val and y.K = l.K)",
+       {"a|x", "a|y"}},
+      {"select l.Name, x.Val from l join r x on l.K = x.K where "
+       "(select count(*) from r z where z.K = l.K) = 2",
+       {"a|x", "a|y"}},
+      // Nested: the innermost query reads the outermost row.
+      {"select Name from l where exists (select * from r where r.K = l.K and exists "
+       "(select * from r s where s.Val = 'y' and s.K = l.K))",
+       {"a"}},
+      // Uncorrelated sub-queries still run once and give the same rows.
+      {"select Name from l where K in (select K from r)", {"a"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RowsOf(c.sql, true), c.rows) << c.sql;
+
+  // A name neither the sub-query nor the outer query has stays an error: a qualified one
+  // leaves the condition without a table to go to (1069), an unqualified one is unknown
+  // inside the sub-query (1052).
+  const struct {
+    const char* sql;
+    int code;
+  } errors[] = {
+      {"select Name from l where exists (select * from r where r.K = l.nosuch)", 1069},
+      {"select Name from l where exists (select * from r where nosuch = 1)", 1052},
+  };
+  for (const auto& c : errors) EXPECT_EQ(CodeOf(c.sql), c.code) << c.sql;
+}
+
 TEST_F(SqlSelectTest, IntoCreatesATableWithTheRows) {
   JoinTables();
   TEasyQuery q;
