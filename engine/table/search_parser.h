@@ -114,7 +114,9 @@ enum class TSearchValueKind { svNone, svString, svNumber, svBoolean };
 //   kGreaterOrEqual not less | kNotEqual not equal | kNull NULL | kNotNull not NULL.
 // Records whose key is NULL belong to kNull only (an index sorts them first; skip them
 // for every other answer). With `ignore_case`, use an index whose text keys ignore case,
-// else a case-sensitive one; partial (prefix) keys keep their run contiguous in both.
+// else a case-sensitive one. Partial (prefix) text keys are not answered through an index:
+// in locale order their run is not contiguous ("WII" sorts between "Wii" and "Wii U"), so
+// the filter tests such conditions record by record.
 struct TSearchIndexUse {
   enum TAnswer {
     kEqual,
