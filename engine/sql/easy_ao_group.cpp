@@ -1,6 +1,7 @@
 #include "engine/sql/easy_ao_group.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "engine/container/locale_text.h"
 #include "engine/table/field_defs.h"
@@ -150,12 +151,13 @@ int TEasyAOGroupBy::SeekGroupEnd(int start) {
   // Gallop: rows start + 1, + 2, + 4, ... until one is outside the group, then halve.
   int inside = start;
   int outside = input_rows_;
-  for (int step = 1; inside + step < input_rows_; step *= 2) {
-    if (!SameGroupAt(inside + step)) {
-      outside = inside + step;
+  for (int64_t step = 1; inside + step < input_rows_; step *= 2) {
+    const auto probe = static_cast<int>(inside + step);
+    if (!SameGroupAt(probe)) {
+      outside = probe;
       break;
     }
-    inside += step;
+    inside = probe;
   }
   while (outside - inside > 1) {
     const int mid = inside + (outside - inside) / 2;

@@ -326,7 +326,9 @@ TEST_P(EasyAOGroupManyRowsTest, MatchesRowByRowGrouping) {
   if (c.shape == Shape::kCountHaving) group.SetCondition(Condition("COUNT(*) > 2"));
   group.Open(true);
   EXPECT_EQ(Rows(group), Expected(c.shape, rows));
-  if (c.max_reads >= 0) EXPECT_LE(reads, c.max_reads);
+  if (c.max_reads >= 0) {
+    EXPECT_LE(reads, c.max_reads);
+  }
 }
 
 // Large groups of an integer column are found by search: a bounded number of reads.
