@@ -162,6 +162,20 @@ void TEasyAO::Materialize() {
   int passed = 0;
   int kept = 0;
   std::vector<TETblValue> values;
+  // The rows go in as one bulk copy (the result table takes them into its indexes at the
+  // end); an error leaves the table as the rows written so far make it.
+  struct TAppendScope {
+    TEasyAORowSet& table;
+    bool ended = false;
+    ~TAppendScope() {
+      if (ended) return;
+      try {
+        table.EndAppend();
+      } catch (...) {
+      }
+    }
+  } append{*own_result_};
+  own_result_->BeginAppend();
   for (DoFirst(); !DoEof(); DoNext()) {
     if (cut && limit_ >= 0 && kept >= limit_) break;
     if (condition_ && !condition_->IsTrue()) continue;
@@ -172,6 +186,8 @@ void TEasyAO::Materialize() {
     own_result_->AppendRow(std::move(values));
     ++kept;
   }
+  append.ended = true;
+  own_result_->EndAppend();
   // 4. Display names.
   for (size_t f = 0; f < fields.size(); ++f) {
     own_result_->SetDisplayName(static_cast<int>(f), ColumnName(fields[f], true));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/table/data_manager.h"
 #include "engine/table/easy_database.h"
 #include "engine/table/easy_session.h"
 #include "engine/table/table_exception.h"
@@ -43,12 +44,100 @@ void TEasyAOEasyTableRows::SetDisplayName(int field, std::string name) {
 }
 
 void TEasyAOEasyTableRows::AppendRow(std::vector<TETblValue> values) {
+  if (bulk_) {
+    WriteRecord(values);
+    Invalidate();
+    return;
+  }
   table_.Append();
   for (size_t i = 0; i < values.size() && static_cast<int>(i) < table_.FieldCount(); ++i) {
     if (!values[i].IsNull()) table_.Fields(static_cast<int>(i)).SetValue(values[i]);
   }
   table_.Post();
   Invalidate();
+}
+
+void TEasyAOEasyTableRows::BeginAppend() {
+  bulk_ = false;
+  TEasyDataManager* manager = table_.DataManager();
+  if (manager == nullptr || !table_.Active() || table_.ReadOnly() ||
+      table_.State() != TDataSetState::dsBrowse)
+    return;
+  TEasyDatasetLock lock(table_);
+  const TTableHeaders& headers = manager->Headers();
+  // Dataset fields are the stored fields one to one, none required.
+  if (headers.header.TableFlags == kTableFlagsAutoInc ||
+      static_cast<size_t>(table_.FieldCount()) != headers.fields.size())
+    return;
+  for (int i = 0; i < table_.FieldCount(); ++i) {
+    const TField& field = table_.Fields(i);
+    if (field.Required() || field.FieldKind() != TFieldKind::fkData) return;
+  }
+  // A new record takes the next record ID, which no record has: the record ID's unique
+  // index cannot refuse it. Any other unique index must check every row.
+  TIndexList& indexes = manager->Indexes();
+  for (int32_t i = 0; i < indexes.Count(); ++i) {
+    const IndexHeaderType& h = indexes.Header(i);
+    if ((h.IndexOptions & (kIndexUnique | kIndexPrimary)) == 0) continue;
+    if (h.KeyFieldCount != 1 || h.KeyFields[0] != kRecordIdField) return;
+  }
+  manager->SetAutoFlush(false);
+  bulk_ = true;
+}
+
+void TEasyAOEasyTableRows::EndAppend() {
+  if (!bulk_) return;
+  bulk_ = false;
+  table_.DataManager()->SetAutoFlush(true);
+  // The cursor sees the new records.
+  table_.First();
+}
+
+void TEasyAOEasyTableRows::WriteRecord(std::vector<TETblValue>& values) {
+  TEasyDatasetLock lock(table_);
+  TEasyDataManager& manager = *table_.DataManager();
+  const TRecordLayout& layout = manager.Layout();
+  // The record Append and Post would write: the next record ID, each value converted to
+  // its field's type and cut to the field's size as the dataset's field write does, BLOB
+  // values written once the record is there.
+  std::vector<uint8_t> record = manager.NewRecordBuffer(manager.Header().LastAutoInc + 1);
+  const int count = std::min(static_cast<int>(values.size()), table_.FieldCount());
+  std::vector<TETblValue> blobs(static_cast<size_t>(count));
+  bool any_blob = false;
+  for (int i = 0; i < count; ++i) {
+    if (values[static_cast<size_t>(i)].IsNull()) continue;
+    const TField& field = table_.Fields(i);
+    const TFieldType type = field.DataType();
+    TETblValue value = values[static_cast<size_t>(i)];
+    if (value.Type() != type) value.Convert(type);
+    if (!value.IsNull() && type == kFtString && field.Size() > 0) {
+      const std::string ansi = value.AnsiText();
+      if (static_cast<int32_t>(ansi.size()) > field.Size())
+        value.SetAnsiString(std::string_view(ansi).substr(0, static_cast<size_t>(field.Size())));
+    } else if (!value.IsNull() && type == kFtWideString && field.Size() > 0) {
+      const std::u16string text = value.WideText();
+      const size_t units = static_cast<size_t>(field.Size()) / 2;
+      if (text.size() > units) value.SetWideString(std::u16string_view(text).substr(0, units));
+    }
+    if (IsBLOBType(type)) {
+      const bool empty = value.IsNull() || value.Data().empty();
+      layout.SetFieldNull(record, i, empty);
+      if (!empty) {
+        blobs[static_cast<size_t>(i)] = std::move(value);
+        any_blob = true;
+      }
+      continue;
+    }
+    layout.WriteField(record, i, value);
+  }
+  manager.AppendRecord(record, table_.CurrentIndexNo());
+  if (any_blob) {
+    const int32_t phys = manager.RecordCount() - 1;
+    for (int i = 0; i < count; ++i) {
+      const TETblValue& value = blobs[static_cast<size_t>(i)];
+      if (!value.IsNull() && !value.Data().empty()) manager.WriteBLOBValue(value.Data(), i, phys);
+    }
+  }
 }
 
 void TEasyAOEasyTableRows::GetValue(int field, TETblValue& value) {

@@ -36,7 +36,13 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
                                 std::string_view case_ins_fields) override;
   std::string DisplayName(int field) const override;
   void SetDisplayName(int field, std::string name) override;
+  // Between BeginAppend and EndAppend a row is written straight into the table's storage
+  // (exactly the record TDataSet Append and Post would write) and the indexes take the rows
+  // when next used (TEasyDataManager::AppendRecord). Not for a table with an AutoInc or a
+  // required field or a unique index other than the record ID's: those rows are posted.
   void AppendRow(std::vector<TETblValue> values) override;
+  void BeginAppend() override;
+  void EndAppend() override;
   // While the table's record condition tests a record, its stored values.
   void GetValue(int field, TETblValue& value) override;
 
@@ -55,8 +61,12 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
  private:
   std::unique_ptr<TEasyTable> owned_;
   TEasyTable& table_;
+  // Writes one row as a new record without the dataset (bulk copies).
+  void WriteRecord(std::vector<TETblValue>& values);
+
   std::vector<std::string> display_names_;
   int32_t probe_phys_ = -1;  // the record under the table's condition
+  bool bulk_ = false;        // between BeginAppend and EndAppend, rows written directly
 };
 
 // How a table operator opens its table.

@@ -77,6 +77,11 @@ class TEasyAORowSet {
   // Appends a record: one value per field, converted to the field's type. The default
   // raises std::logic_error (a table operator's table is never written).
   virtual void AppendRow(std::vector<TETblValue> values);
+  // Brackets a copy of many rows (AppendRow calls in between): a result table may then take
+  // the rows into its indexes once at the end instead of row by row. After EndAppend the
+  // table is as AppendRow alone would have left it. The defaults do nothing.
+  virtual void BeginAppend() {}
+  virtual void EndAppend() {}
   // The name a field shows (the column's display name); the default ignores it.
   virtual void SetDisplayName(int /*field*/, std::string /*name*/) {}
 };

@@ -683,6 +683,15 @@ void TEasyDataManager::LogRecord(int32_t phys, std::span<const uint8_t> record) 
 }
 
 int32_t TEasyDataManager::AddRecord(std::span<const uint8_t> record, int32_t current_index) {
+  return InsertRecord(record, current_index, false);
+}
+
+void TEasyDataManager::AppendRecord(std::span<const uint8_t> record, int32_t current_index) {
+  InsertRecord(record, current_index, true);
+}
+
+int32_t TEasyDataManager::InsertRecord(std::span<const uint8_t> record, int32_t current_index,
+                                       bool bulk) {
   TDataManagerLock lock(*this);
   if (record.size() != static_cast<size_t>(layout_->RecSize()))
     throw ETblException(8, {table_name_});
@@ -694,7 +703,11 @@ int32_t TEasyDataManager::AddRecord(std::span<const uint8_t> record, int32_t cur
   if (blobs_) blobs_->aaAddBLOBRecord();
   cache_->AppendRecord(record);
   headers_.header.RecordCount = n + 1;
-  const int32_t pos = indexes_->RecordInserted(current_index);
+  int32_t pos = -1;
+  if (bulk)
+    indexes_->RecordAppended(current_index);
+  else
+    pos = indexes_->RecordInserted(current_index);
   LogRecord(n, record);
   FlushIfDue();
   return pos;

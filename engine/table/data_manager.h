@@ -205,6 +205,10 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   // ---- records (buffers of RecSize bytes in clear; the position results are positions in
   // index `current_index`)
   int32_t AddRecord(std::span<const uint8_t> record, int32_t current_index);
+  // AddRecord for a bulk copy (a query result being written): the indexes may take the
+  // record only when next used (TIndexList::RecordAppended), so no position is returned.
+  // The caller checks unique keys itself.
+  void AppendRecord(std::span<const uint8_t> record, int32_t current_index);
   int32_t UpdateRecord(std::span<const uint8_t> record, int32_t current_index, int32_t phys);
   int32_t aaDeleteRecord(int32_t current_index, int32_t phys);
   // Deletes every record (and its BLOB values) in one pass, linear in the table's size;
@@ -283,6 +287,7 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   void CreateBLOBStore();
   void LoadRecords(int32_t first, int32_t count, std::span<uint8_t> out);
   void LogRecord(int32_t phys, std::span<const uint8_t> record);
+  int32_t InsertRecord(std::span<const uint8_t> record, int32_t current_index, bool bulk);
   void NoteChange();
   void CutDatFile();
   void WriteIndexFileIfDue();

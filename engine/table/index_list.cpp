@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <numeric>
 #include <random>
 #include <stdexcept>
@@ -41,6 +42,155 @@ int64_t SteadyMSecs() {
       .count();
 }
 
+// The keys of every record of a table, read once for sorting: flat values with texts turned
+// into their collation keys, which order exactly as the locale-aware comparison does (equal
+// keys for texts that compare equal), so comparisons are byte comparisons.
+class TSortKeys {
+ public:
+  TSortKeys(TIndexRecordSource& source, const IndexHeaderType& header, int32_t n,
+            TIndexKey& scratch)
+      : header_(header), width_(header.KeyFields.size()) {
+    values_.resize(static_cast<size_t>(n) * width_);
+    ids_.resize(static_cast<size_t>(n));
+    for (int32_t p = 0; p < n; ++p) {
+      source.ReadIndexKey(p, header.KeyFields, scratch);
+      const size_t at = static_cast<size_t>(p) * width_;
+      ids_[static_cast<size_t>(p)] = scratch.RecordID;
+      for (size_t k = 0; k < width_ && k < scratch.Values.size(); ++k)
+        values_[at + k] = std::move(scratch.Values[k]);
+    }
+    key_fields_ = std::min<int32_t>(header.KeyFieldCount, static_cast<int32_t>(width_));
+    by_sort_key_.assign(width_, 0);
+    for (int32_t k = 0; k < key_fields_; ++k) {
+      const auto kk = static_cast<size_t>(k);
+      if (header.KeyFields[kk] == kRecordIdField) continue;
+      bool text = false;
+      for (int32_t p = 0; p < n && !text; ++p) {
+        const TIndexKeyValue& v = values_[static_cast<size_t>(p) * width_ + kk];
+        text = v.Type == kFtString || v.Type == kFtWideString;
+      }
+      if (!text) continue;
+      by_sort_key_[kk] = 1;
+      const bool ignore_case = header.IgnoresCase(k);
+      for (int32_t p = 0; p < n; ++p) {
+        TIndexKeyValue& v = values_[static_cast<size_t>(p) * width_ + kk];
+        if (!v.Null) v.Text = AnsiSortKey(v.Text, ignore_case);
+      }
+    }
+  }
+
+  // The key comparison of records x and y (negative: x sorts first).
+  int Compare(int32_t x, int32_t y) const {
+    const TIndexKeyValue* r = values_.data() + static_cast<size_t>(x) * width_;
+    const TIndexKeyValue* e = values_.data() + static_cast<size_t>(y) * width_;
+    for (int32_t k = 0; k < key_fields_; ++k) {
+      const auto kk = static_cast<size_t>(k);
+      int c;
+      if (header_.KeyFields[kk] == kRecordIdField) {
+        const int32_t a = ids_[static_cast<size_t>(x)], b = ids_[static_cast<size_t>(y)];
+        c = a < b ? -1 : (b < a ? 1 : 0);
+        if (c != 0) return header_.SortsDescending(k) ? -c : c;
+        continue;
+      }
+      if (by_sort_key_[kk] && !r[kk].Null && !e[kk].Null) {
+        const int t = r[kk].Text.compare(e[kk].Text);
+        c = t < 0 ? -1 : (t > 0 ? 1 : 0);
+      } else {
+        c = CompareKeyValues(r[kk], e[kk], header_.IgnoresCase(k), false);
+      }
+      if (c != 0) return header_.SortsDescending(k) ? -c : c;
+    }
+    return 0;
+  }
+
+  // True when Compare is a total order of the keys (a strict weak order once equal keys
+  // are taken together): not so with a NaN among floating-point values, or date-times that
+  // are not whole milliseconds (those are equal within a tolerance).
+  bool TotallyOrdered() const {
+    for (int32_t k = 0; k < key_fields_; ++k) {
+      const auto kk = static_cast<size_t>(k);
+      if (header_.KeyFields[kk] == kRecordIdField) continue;
+      for (size_t p = 0; p < ids_.size(); ++p) {
+        const TIndexKeyValue& v = values_[p * width_ + kk];
+        if (v.Null) continue;
+        if (v.Type == kFtFloat || v.Type == kFtCurrency) {
+          if (std::isnan(v.Real)) return false;
+        } else if (v.Type == kFtDateTime) {
+          if (!std::isfinite(v.Real) || v.Real != std::floor(v.Real)) return false;
+        }
+      }
+    }
+    return true;
+  }
+
+ private:
+  const IndexHeaderType& header_;
+  size_t width_;
+  int32_t key_fields_ = 0;
+  std::vector<TIndexKeyValue> values_;
+  std::vector<int32_t> ids_;
+  std::vector<uint8_t> by_sort_key_;
+};
+
+// The halving search over `n` entries; `compare_at(pos)` compares the key sought with the
+// entry at pos (negative: the key sorts first). Equal keys stop it at the first equal entry
+// met.
+template <typename CompareAt>
+int32_t HalvingSearchOver(int32_t n, CompareAt&& compare_at) {
+  if (n == 0) return 0;
+  int32_t pos = n / 2;
+  int32_t step = n / 2;
+  int direction = 0;
+  int turns = 0;  // changes of direction with step 1
+  while (true) {
+    step = std::max(step / 2, 1);
+    const int c = compare_at(pos);
+    if (c == 0) return pos;
+    const int now = c < 0 ? -1 : 1;
+    if (step == 1 && direction != 0 && now != direction) ++turns;
+    direction = now;
+    pos += now * step;
+    if (step == 1 && pos < 0) return 0;
+    if (step == 1 && pos > n - 1) return n;
+    pos = std::clamp(pos, 0, n - 1);
+    if (turns > 1) {
+      // Between two neighbours: one more look at the entry reached decides the side.
+      return compare_at(pos) <= 0 ? pos : pos + 1;
+    }
+  }
+}
+
+// Counts per slot with prefix sums (a Fenwick tree).
+class TCountTree {
+ public:
+  explicit TCountTree(size_t n) : tree_(n + 1, 0) {}
+  void Add(size_t slot, int32_t delta) {
+    for (size_t i = slot + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
+  }
+  // Sum of the slots before `slot`.
+  int32_t Before(size_t slot) const {
+    int32_t sum = 0;
+    for (size_t i = slot; i > 0; i -= i & (~i + 1)) sum += tree_[i];
+    return sum;
+  }
+  // The slot where the running sum reaches `rank` (1-based); counts are 0 or 1.
+  size_t Find(int32_t rank) const {
+    size_t at = 0;
+    size_t step = 1;
+    while (step * 2 < tree_.size()) step *= 2;
+    for (; step > 0; step /= 2) {
+      if (at + step < tree_.size() && tree_[at + step] < rank) {
+        at += step;
+        rank -= tree_[at];
+      }
+    }
+    return at;
+  }
+
+ private:
+  std::vector<int32_t> tree_;
+};
+
 }  // namespace
 
 std::vector<std::string> SplitIndexFieldList(std::string_view list) {
@@ -74,8 +224,9 @@ TIndexList::TIndex& TIndexList::At(int32_t index_no) {
 
 const TaaIntArray& TIndexList::Array(int32_t index_no) const {
   const TIndex& index = At(index_no);
-  // Reading an array left in the file changes no index as seen from outside (it is built
-  // either way), so a const list may do it.
+  // Reading an array left in the file, or putting in the appended records held back,
+  // changes no index as seen from outside, so a const list may do it.
+  if (pending_from_ >= 0) const_cast<TIndexList*>(this)->CatchUp();
   if (index.in_file) const_cast<TIndexList*>(this)->ReadStoredArray(index_no);
   return index.array;
 }
@@ -121,6 +272,7 @@ void TIndexList::Report(int32_t index_no, int32_t percent) {
 // ------------------------------------------------------------------------ definitions
 
 int32_t TIndexList::AddChecked(IndexHeaderType header, bool batch) {
+  CatchUp();
   TIndex index;
   index.header = std::move(header);
   index.array.reserve(static_cast<size_t>(std::max(RecordCount(), 0)));
@@ -276,6 +428,7 @@ void TIndexList::ReadKey(const TIndex& index, const TIndexKeyReader& reader, TIn
 }
 
 void TIndexList::BuildIndex(int32_t index_no) {
+  CatchUp();
   ReadStoredArray(index_no);
   TIndex& index = At(index_no);
   if (index.built) return;
@@ -295,61 +448,9 @@ void TIndexList::Sort(TIndex& index, int32_t index_no) {
   std::iota(a.begin(), a.end(), 0);
   if (n == 0) return;
 
-  // Every record's key is read once into one flat table; the sort compares those.
-  const IndexHeaderType& header = index.header;
-  const size_t width = header.KeyFields.size();
-  std::vector<TIndexKeyValue> values(static_cast<size_t>(n) * width);
-  std::vector<int32_t> ids(static_cast<size_t>(n));
-  for (int32_t p = 0; p < n; ++p) {
-    ReadKey(index, p, scratch_);
-    const size_t at = static_cast<size_t>(p) * width;
-    ids[static_cast<size_t>(p)] = scratch_.RecordID;
-    for (size_t k = 0; k < width && k < scratch_.Values.size(); ++k)
-      values[at + k] = std::move(scratch_.Values[k]);
-  }
-  // Texts are compared through their collation keys, which order exactly as the
-  // locale-aware comparison does (equal keys for texts that compare equal), so the sort
-  // takes the same steps with byte comparisons.
-  const int32_t key_fields = std::min<int32_t>(header.KeyFieldCount, static_cast<int32_t>(width));
-  std::vector<uint8_t> by_sort_key(width, 0);
-  for (int32_t k = 0; k < key_fields; ++k) {
-    const auto kk = static_cast<size_t>(k);
-    if (header.KeyFields[kk] == kRecordIdField) continue;
-    bool text = false;
-    for (int32_t p = 0; p < n && !text; ++p) {
-      const TIndexKeyValue& v = values[static_cast<size_t>(p) * width + kk];
-      text = v.Type == kFtString || v.Type == kFtWideString;
-    }
-    if (!text) continue;
-    by_sort_key[kk] = 1;
-    const bool ignore_case = header.IgnoresCase(k);
-    for (int32_t p = 0; p < n; ++p) {
-      TIndexKeyValue& v = values[static_cast<size_t>(p) * width + kk];
-      if (!v.Null) v.Text = AnsiSortKey(v.Text, ignore_case);
-    }
-  }
-  auto cmp = [&](int32_t x, int32_t y) {
-    const TIndexKeyValue* r = values.data() + static_cast<size_t>(x) * width;
-    const TIndexKeyValue* e = values.data() + static_cast<size_t>(y) * width;
-    for (int32_t k = 0; k < key_fields; ++k) {
-      const auto kk = static_cast<size_t>(k);
-      int c;
-      if (header.KeyFields[kk] == kRecordIdField) {
-        const int32_t a = ids[static_cast<size_t>(x)], b = ids[static_cast<size_t>(y)];
-        c = a < b ? -1 : (b < a ? 1 : 0);
-        if (c != 0) return header.SortsDescending(k) ? -c : c;
-        continue;
-      }
-      if (by_sort_key[kk] && !r[kk].Null && !e[kk].Null) {
-        const int t = r[kk].Text.compare(e[kk].Text);
-        c = t < 0 ? -1 : (t > 0 ? 1 : 0);
-      } else {
-        c = CompareKeyValues(r[kk], e[kk], header.IgnoresCase(k), false);
-      }
-      if (c != 0) return header.SortsDescending(k) ? -c : c;
-    }
-    return 0;
-  };
+  // Every record's key is read once; the sort compares those.
+  const TSortKeys keys(source_, index.header, n, scratch_);
+  auto cmp = [&keys](int32_t x, int32_t y) { return keys.Compare(x, y); };
 
   Report(index_no, 0);
   int64_t placed = 0;
@@ -417,6 +518,7 @@ void TIndexList::UpdateAllIndexes() {
 }
 
 void TIndexList::RebuildAllIndexes() {
+  pending_from_ = -1;  // every record is sorted in
   for (TIndex& index : indexes_) index.built = false;
   const int32_t count = Count();
   for (int32_t i = 0; i < count; ++i) {
@@ -428,6 +530,7 @@ void TIndexList::RebuildAllIndexes() {
 // ---------------------------------------------------------------------- the index file
 
 void TIndexList::WriteIndexFile(TAbstractFile& file) {
+  CatchUp();
   const TableHeaderType& table = Table().header;
   std::vector<int32_t> written;
   for (int32_t i = 0; i < Count(); ++i)
@@ -490,6 +593,7 @@ bool TIndexList::ReadIndexFile(TAbstractFile& file) {
         parsed.ChangeCounter == table.header.ChangeCounter &&
         arrays_bytes / 4 / static_cast<size_t>(records) >= parsed.Headers.size()) {
       indexes_.clear();
+      pending_from_ = -1;
       stored_arrays_ = &file;
       int64_t offset = static_cast<int64_t>(parsed.ArraysOffset);
       for (IndexHeaderType& h : parsed.Headers) {
@@ -517,6 +621,7 @@ bool TIndexList::ReadIndexFile(TAbstractFile& file) {
 bool TIndexList::LoadIndexes(std::span<const uint8_t> file) {
   const TTableHeaders& table = Table();
   indexes_.clear();
+  pending_from_ = -1;
   stored_arrays_ = nullptr;
   TIndexFileHeaders parsed = ParseIndexFileHeaders(file, table.header.Version, table.fields);
   if (!parsed.Usable) {
@@ -562,28 +667,9 @@ int TIndexList::CompareAt(TIndex& index, const TIndexKey& key, int32_t pos, int3
 // equal entry met.
 int32_t TIndexList::HalvingSearch(TIndex& index, const TIndexKey& key, int32_t field_count,
                                   bool partial) {
-  const auto n = static_cast<int32_t>(index.array.size());
-  if (n == 0) return 0;
-  int32_t pos = n / 2;
-  int32_t step = n / 2;
-  int direction = 0;
-  int turns = 0;  // changes of direction with step 1
-  while (true) {
-    step = std::max(step / 2, 1);
-    const int c = CompareAt(index, key, pos, field_count, partial);
-    if (c == 0) return pos;
-    const int now = c < 0 ? -1 : 1;
-    if (step == 1 && direction != 0 && now != direction) ++turns;
-    direction = now;
-    pos += now * step;
-    if (step == 1 && pos < 0) return 0;
-    if (step == 1 && pos > n - 1) return n;
-    pos = std::clamp(pos, 0, n - 1);
-    if (turns > 1) {
-      // Between two neighbours: one more look at the entry reached decides the side.
-      return CompareAt(index, key, pos, field_count, partial) <= 0 ? pos : pos + 1;
-    }
-  }
+  return HalvingSearchOver(static_cast<int32_t>(index.array.size()), [&](int32_t pos) {
+    return CompareAt(index, key, pos, field_count, partial);
+  });
 }
 
 int32_t TIndexList::InsertionPosition(int32_t index_no, const TIndexKey& key, int32_t field_count,
@@ -663,6 +749,7 @@ std::vector<bool> TIndexList::PrepareMaintenance(int32_t current_index, int32_t 
 }
 
 int32_t TIndexList::RecordInserted(int32_t current_index) {
+  CatchUp();
   const int32_t records = RecordCount();
   const int32_t phys = records - 1;
   const std::vector<bool> maintain = PrepareMaintenance(current_index, records - 1);
@@ -693,6 +780,7 @@ int32_t TIndexList::RecordInserted(int32_t current_index) {
 
 int32_t TIndexList::RecordUpdated(int32_t current_index, int32_t phys,
                                   const TIndexKeyReader& new_record) {
+  CatchUp();
   const std::vector<bool> maintain = PrepareMaintenance(current_index, RecordCount());
   int32_t result = -1;
   for (int32_t i = 0; i < Count(); ++i) {
@@ -721,6 +809,7 @@ int32_t TIndexList::RecordUpdated(int32_t current_index, int32_t phys,
 }
 
 int32_t TIndexList::RecordDeleted(int32_t current_index, int32_t phys) {
+  CatchUp();
   const int32_t last = RecordCount() - 1;
   const std::vector<bool> maintain = PrepareMaintenance(current_index, RecordCount());
   int32_t result = -1;
@@ -752,11 +841,143 @@ int32_t TIndexList::RecordDeleted(int32_t current_index, int32_t phys) {
 }
 
 void TIndexList::RecordsCleared() {
+  pending_from_ = -1;
   for (TIndex& index : indexes_) {
     index.array.clear();
     index.built = true;
     index.in_file = false;
   }
+}
+
+// ------------------------------------------------------------------- bulk appending
+
+void TIndexList::RecordAppended(int32_t current_index) {
+  const int32_t records = RecordCount();
+  if (pending_from_ >= 0 && records - 1 == pending_to_) {
+    pending_to_ = records;
+    return;
+  }
+  CatchUp();
+  // Held back only where RecordInserted would insert into every index as it is: more than
+  // 10 records before and every index built with exactly those.
+  bool defer = records - 1 > kMaintainAllAbove && !indexes_.empty();
+  for (int32_t i = 0; i < Count() && defer; ++i) {
+    ReadStoredArray(i);
+    const TIndex& index = indexes_[static_cast<size_t>(i)];
+    defer = index.built && index.array.size() == static_cast<size_t>(records - 1);
+  }
+  if (!defer) {
+    RecordInserted(current_index);
+    return;
+  }
+  pending_from_ = records - 1;
+  pending_to_ = records;
+}
+
+void TIndexList::CatchUp() {
+  if (pending_from_ < 0) return;
+  const int32_t from = pending_from_;
+  const int32_t to = pending_to_;
+  pending_from_ = -1;
+  try {
+    for (TIndex& index : indexes_) InsertAppended(index, from, to);
+  } catch (...) {
+    // An index left without the appended records is sorted from the records when next used.
+    for (TIndex& index : indexes_)
+      if (index.array.size() != static_cast<size_t>(to)) index.built = false;
+    throw;
+  }
+}
+
+void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to) {
+  TaaIntArray& entries = index.array;
+  if (!index.built || index.in_file || entries.size() != static_cast<size_t>(from)) {
+    index.built = false;  // sorted from the records when next used
+    return;
+  }
+  const auto n = static_cast<size_t>(to);
+  auto one_by_one = [&] {
+    TIndexKey key;
+    for (int32_t p = from; p < to; ++p) {
+      ReadKey(index, p, key);
+      const int32_t pos = HalvingSearch(index, key, -1, false);
+      entries.insert(entries.begin() + pos, p);
+    }
+  };
+  const TSortKeys keys(source_, index.header, to, scratch_);
+  if (!keys.TotallyOrdered()) {
+    one_by_one();
+    return;
+  }
+
+  // Each record's group of equal keys, the groups numbered in key order.
+  std::vector<int32_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::sort(order.begin(), order.end(), [&keys](int32_t x, int32_t y) {
+    const int c = keys.Compare(x, y);
+    return c != 0 ? c < 0 : x < y;
+  });
+  std::vector<int32_t> group(n);
+  std::vector<int32_t> group_start;  // first position of each group in the final array
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 0 || keys.Compare(order[i - 1], order[i]) != 0)
+      group_start.push_back(static_cast<int32_t>(i));
+    group[static_cast<size_t>(order[i])] = static_cast<int32_t>(group_start.size()) - 1;
+  }
+  const size_t groups = group_start.size();
+  // The entries already there must be in key order for the search to be foreseeable.
+  for (size_t i = 1; i < entries.size(); ++i) {
+    if (group[static_cast<size_t>(entries[i - 1])] > group[static_cast<size_t>(entries[i])]) {
+      one_by_one();
+      return;
+    }
+  }
+
+  // Where the halving search puts each record among the equal keys before it: with a run of
+  // equal entries at [a, b) among `size` entries, its steps depend only on a, b and size.
+  TCountTree present(groups);
+  std::vector<int32_t> in_group(groups, 0);
+  for (int32_t e : entries) {
+    const auto g = static_cast<size_t>(group[static_cast<size_t>(e)]);
+    present.Add(g, 1);
+    ++in_group[g];
+  }
+  std::vector<int32_t> offset(n - static_cast<size_t>(from));
+  for (int32_t p = from; p < to; ++p) {
+    const auto g = static_cast<size_t>(group[static_cast<size_t>(p)]);
+    const int32_t a = present.Before(g);
+    const int32_t b = a + in_group[g];
+    const int32_t pos =
+        HalvingSearchOver(p, [a, b](int32_t q) { return q < a ? 1 : (q >= b ? -1 : 0); });
+    offset[static_cast<size_t>(p - from)] = pos - a;
+    present.Add(g, 1);
+    ++in_group[g];
+  }
+
+  // The final array: each group's records fill its run of slots. Going back from the last
+  // record appended, each goes to the free slot its offset names within its group (the
+  // later ones hold theirs already); the entries that were there fill the rest in order.
+  TaaIntArray result(n);
+  std::vector<uint8_t> taken(n, 0);
+  TCountTree free_slots(n);
+  for (size_t slot = 0; slot < n; ++slot) free_slots.Add(slot, 1);
+  for (int32_t p = to - 1; p >= from; --p) {
+    const auto g = static_cast<size_t>(group[static_cast<size_t>(p)]);
+    const int32_t rank = free_slots.Before(static_cast<size_t>(group_start[g])) +
+                         offset[static_cast<size_t>(p - from)] + 1;
+    const size_t slot = free_slots.Find(rank);
+    result[slot] = p;
+    taken[slot] = 1;
+    free_slots.Add(slot, -1);
+  }
+  std::vector<int32_t> next = group_start;
+  for (int32_t e : entries) {
+    auto& slot = next[static_cast<size_t>(group[static_cast<size_t>(e)])];
+    while (taken[static_cast<size_t>(slot)]) ++slot;
+    result[static_cast<size_t>(slot)] = e;
+    ++slot;
+  }
+  entries = std::move(result);
 }
 
 }  // namespace hv

@@ -100,7 +100,10 @@ class TIndexList {
   int32_t FindIndex(std::string_view name) const;
   bool IndexExists(std::string_view name) const { return FindIndex(name) >= 0; }
   // Frees every index (the table closes).
-  void Clear() { indexes_.clear(); }
+  void Clear() {
+    indexes_.clear();
+    pending_from_ = -1;
+  }
 
   // ---- definitions
   // The automatic indexes: "@" + AutoIncFieldName (unique) and, with `per_field`, for every
@@ -176,6 +179,15 @@ class TIndexList {
   int32_t RecordDeleted(int32_t current_index, int32_t phys);
   // Every record was removed at once: every array is empty and built.
   void RecordsCleared();
+  // A record appended by a bulk copy (a query result being written): RecordInserted, except
+  // that once the table holds more than 10 records and every index is built, the appended
+  // records are held back and go into the indexes when any index is next used (its array,
+  // a lookup, a change, a build, the index file). They go in all at once, each index sorted
+  // once, and exactly where RecordInserted would have put them one after the other (equal
+  // keys in the same order).
+  void RecordAppended(int32_t current_index);
+  // Appended records not yet in the indexes.
+  int32_t PendingAppends() const { return pending_from_ < 0 ? 0 : pending_to_ - pending_from_; }
 
  private:
   struct TIndex {
@@ -200,6 +212,12 @@ class TIndexList {
   int CompareAt(TIndex& index, const TIndexKey& key, int32_t pos, int32_t field_count,
                 bool partial);
   int32_t HalvingSearch(TIndex& index, const TIndexKey& key, int32_t field_count, bool partial);
+  // Puts the appended records held back into every index.
+  void CatchUp();
+  // Inserts records `from` .. `to` - 1 into the index (which holds the records before
+  // `from`) as RecordInserted would one by one: with one sort when the keys are totally
+  // ordered, else one by one.
+  void InsertAppended(TIndex& index, int32_t from, int32_t to);
   int32_t PositionOf(TIndex& index, int32_t phys, const TIndexKey& key);
   void Sort(TIndex& index, int32_t index_no);
   // Indexes to maintain for a change; builds those not built where the rules say so.
@@ -222,7 +240,9 @@ class TIndexList {
   int64_t last_change_tick_ = 0;
   int32_t quick_changes_ = 0;
   bool any_change_ = false;
-  TIndexKey scratch_;  // the entry key of a comparison, reused
+  TIndexKey scratch_;          // the entry key of a comparison, reused
+  int32_t pending_from_ = -1;  // first appended record not in the indexes; -1 none
+  int32_t pending_to_ = 0;     // one past the last such record
 };
 
 // Splits "a;b;c" into names (blanks around each trimmed, empty items dropped).

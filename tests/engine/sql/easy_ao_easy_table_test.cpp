@@ -1,6 +1,7 @@
 #include "engine/sql/easy_ao_easy_table.h"
 
 #include <filesystem>
+#include <memory>
 #include <random>
 
 #include "easy_ao_fixture.h"
@@ -109,6 +110,132 @@ TEST_F(EasyAOEasyTableTest, JoinMaterialisesIntoAnInMemoryTable) {
   EXPECT_EQ(join->ResultTable()->DisplayName(0), "game");
   EXPECT_EQ(Rows(*join), (Strings{"Anno|half-Life", "Doom|Doom", "half-Life|Quake", "Quake|Quake",
                                   "Zork|Doom"}));
+}
+
+// A result table filled as one bulk copy (BeginAppend .. EndAppend) against one whose rows
+// were posted one by one: the same records and, in every index, the same order (equal keys
+// included); and the orders themselves are right.
+TEST_F(EasyAOEasyTableTest, BulkCopiedResultHasTheIndexesOfRowByRowPosting) {
+  TFieldDefs defs;
+  defs.Add("Titel", kFtString, 8);
+  defs.Add("Nummer", kFtInteger);
+  defs.Add("Wert", kFtFloat);
+  defs.Add("Text", kFtMemo);
+  defs.Add("Breit", kFtWideString, 8);
+  const TEasyAOResultFactory results = InMemoryEasyTableResults(*db_);
+  std::unique_ptr<TEasyAORowSet> bulk = results(defs);
+  std::unique_ptr<TEasyAORowSet> posted = results(defs);
+
+  // Titles with repeats, case variants, NULLs and ones longer than the field; numbers
+  // given as text or as floats (converted), memos empty or not.
+  static const char* const kTitles[] = {"Doom", "doom", "", "Myst", "Half-Life 2 Episode", "Abe"};
+  std::mt19937 rng(3);
+  auto row = [&rng] {
+    std::vector<TETblValue> values(5);
+    if (const char* t = kTitles[rng() % 6]; *t) values[0].SetString(t);
+    switch (rng() % 4) {
+      case 0:
+        break;  // NULL
+      case 1:
+        values[1].SetString(std::to_string(rng() % 5));
+        break;
+      case 2:
+        values[1].SetFloat(static_cast<double>(rng() % 5));
+        break;
+      default:
+        values[1].SetInteger(static_cast<int32_t>(rng() % 5));
+    }
+    if (rng() % 3 != 0) values[2].SetFloat(static_cast<double>(rng() % 4) / 2);
+    if (rng() % 2 == 0) values[3].SetMemo("body " + std::to_string(rng() % 3), kFtMemo);
+    if (rng() % 3 != 0) values[4].SetWideStringUtf8(rng() % 2 ? "Grüße aus Köln" : "Zelda");
+    return values;
+  };
+  bulk->BeginAppend();
+  for (int i = 0; i < 700; ++i) {
+    std::vector<TETblValue> values = row();
+    bulk->AppendRow(values);
+    posted->AppendRow(std::move(values));
+  }
+  auto& bulk_table = static_cast<TEasyAOEasyTableRows&>(*bulk).Table();
+  auto& posted_table = static_cast<TEasyAOEasyTableRows&>(*posted).Table();
+  TIndexList& bulk_indexes = bulk_table.DataManager()->Indexes();
+  TIndexList& posted_indexes = posted_table.DataManager()->Indexes();
+  EXPECT_GT(bulk_indexes.PendingAppends(), 600);  // the rows went in as a bulk copy
+  bulk->EndAppend();
+
+  EXPECT_EQ(bulk->RecordCount(), 700);
+  EXPECT_EQ(bulk_table.RecordCount(), 700);
+  ASSERT_EQ(bulk_indexes.Count(), posted_indexes.Count());
+  ASSERT_EQ(bulk_indexes.Count(),
+            7);  // record ID, @@Titel, @Titel, @Nummer, @Wert, @@Breit, @Breit
+  for (int32_t i = 0; i < bulk_indexes.Count(); ++i) {
+    EXPECT_EQ(bulk_indexes.Header(i).IndexName.substr(0, 1), "@");
+    if (i > 0) {  // the record ID's name is drawn at random
+      EXPECT_EQ(bulk_indexes.Header(i).IndexName, posted_indexes.Header(i).IndexName);
+    }
+    EXPECT_EQ(bulk_indexes.Array(i), posted_indexes.Array(i)) << bulk_indexes.Header(i).IndexName;
+  }
+  for (int32_t phys = 0; phys < 700; ++phys) {
+    for (int f = 0; f < defs.Count(); ++f) {
+      const TETblValue a = bulk_table.ReadStoredValue(phys, f);
+      const TETblValue b = posted_table.ReadStoredValue(phys, f);
+      ASSERT_EQ(a.IsNull(), b.IsNull()) << phys << " " << f;
+      if (!a.IsNull()) {
+        ASSERT_EQ(a.ToString(), b.ToString()) << phys << " " << f;
+      }
+    }
+  }
+
+  // Each field's automatic index orders the result (NULL first), and a descending
+  // temporary index reverses the order; rows read through the row set.
+  struct Order {
+    std::string index;  // "" : a temporary index over `field` descending
+    int field;
+    bool descending;
+    bool ignore_case;
+  };
+  const Order orders[] = {{"@Titel", 0, false, false},  {"@@Titel", 0, false, true},
+                          {"@Nummer", 1, false, false}, {"@Wert", 2, false, false},
+                          {"@Breit", 4, false, false},  {"", 1, true, false}};
+  for (const Order& order : orders) {
+    SCOPED_TRACE(order.index);
+    std::string name = order.index;
+    if (name.empty()) name = bulk->AddTemporaryIndex(defs[order.field].Name, "Nummer", "");
+    bulk->SetIndexName(name);
+    std::vector<TETblValue> seen;
+    TETblValue v;
+    for (bulk->First(); !bulk->Eof(); bulk->Next()) {
+      bulk->GetValue(order.field, v);
+      seen.push_back(TETblValue(v));
+    }
+    ASSERT_EQ(seen.size(), 700u);
+    for (size_t i = 1; i < seen.size(); ++i) {
+      const int c = Compare(seen[i - 1], seen[i], false, order.ignore_case);
+      const bool in_order = order.descending ? c != kCmpLess && c != kCmpLeftNull
+                                             : c != kCmpGreater && c != kCmpRightNull;
+      ASSERT_TRUE(in_order) << i << ": " << seen[i - 1].ToString() << " / " << seen[i].ToString();
+    }
+  }
+}
+
+TEST_F(EasyAOEasyTableTest, UniqueIndexStillRefusesADuplicateInABulkCopy) {
+  auto table = std::make_unique<TEasyTable>();
+  table->SetDatabaseStore(db_.get());
+  table->FieldDefs().Add("Titel", kFtString, 20);
+  table->IndexDefs().Add("ByTitel", "Titel", ixUnique);
+  table->CreateTemporaryTable();
+  table->Open();
+  TEasyAOEasyTableRows rows(std::move(table));
+  rows.BeginAppend();
+  std::vector<TETblValue> values(1);
+  for (int i = 0; i < 20; ++i) {
+    values[0].SetString("Titel " + std::to_string(i));
+    rows.AppendRow(values);
+  }
+  values[0].SetString("Titel 7");
+  EXPECT_THROW(rows.AppendRow(values), EDatabaseError);
+  rows.EndAppend();
+  EXPECT_EQ(rows.RecordCount(), 20);
 }
 
 TEST_F(EasyAOEasyTableTest, MissingTableRaisesCannotOpen) {
