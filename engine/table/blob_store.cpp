@@ -6,6 +6,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -149,24 +150,27 @@ class TBLOBImageCache {
  public:
   using TImage = std::shared_ptr<const std::vector<uint8_t>>;
 
-  TImage Find(std::span<const uint8_t> file_bytes) {
+  // The image of a file with exactly these bytes (and the end of the blocks it refers to),
+  // or nullptr.
+  TImage Find(std::span<const uint8_t> file_bytes, int64_t& blocks_end) {
     const std::lock_guard<std::mutex> hold(mutex_);
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
       if (it->file_bytes.size() == file_bytes.size() &&
           std::memcmp(it->file_bytes.data(), file_bytes.data(), file_bytes.size()) == 0) {
         entries_.splice(entries_.begin(), entries_, it);  // most recent first
+        blocks_end = entries_.front().blocks_end;
         return entries_.front().image;
       }
     }
     return nullptr;
   }
 
-  void Add(std::span<const uint8_t> file_bytes, TImage image) {
+  void Add(std::span<const uint8_t> file_bytes, TImage image, int64_t blocks_end) {
     const size_t cost = file_bytes.size() + image->size();
     if (image->size() < kMinImage || cost > kBudget) return;
     const std::lock_guard<std::mutex> hold(mutex_);
     entries_.push_front(
-        {std::vector<uint8_t>(file_bytes.begin(), file_bytes.end()), std::move(image)});
+        {std::vector<uint8_t>(file_bytes.begin(), file_bytes.end()), std::move(image), blocks_end});
     bytes_ += cost;
     while (entries_.size() > kMaxEntries || bytes_ > kBudget) {
       bytes_ -= entries_.back().file_bytes.size() + entries_.back().image->size();
@@ -181,6 +185,7 @@ class TBLOBImageCache {
   struct TEntry {
     std::vector<uint8_t> file_bytes;
     TImage image;
+    int64_t blocks_end;
   };
   std::mutex mutex_;
   std::list<TEntry> entries_;
@@ -204,6 +209,7 @@ void TBLOBStore::LoadBLOBHeaders() {
   const std::string corrupted =
       "Table is corrupted - blob headers cannot be decompressed. TableName = " +
       settings_.table_name;
+  pending_image_.reset();
   if (version < 1.249) {
     ParseImage(bytes);
     return;
@@ -212,8 +218,24 @@ void TBLOBStore::LoadBLOBHeaders() {
     Fail(std::string("Unsupported table format. Contact us at ") + kSupportAddress +
          " to convert this table to a new format.");
   }
-  if (const TBLOBImageCache::TImage seen = ImageCache().Find(bytes)) {
-    ParseImage(*seen);
+  int64_t seen_blocks_end = 0;
+  if (TBLOBImageCache::TImage seen = ImageCache().Find(bytes, seen_blocks_end)) {
+    // An image seen before parsed then, so it parses again: only its file header is taken
+    // now, the headers and lists when they are first needed (a query that reads no BLOB
+    // value never needs them). A file header that does not fit this table is parsed at once,
+    // which reports it as before.
+    const std::optional<BLOBFileHeaderType> fh = UsableFileHeader(*seen);
+    if (!fh) {
+      ParseImage(*seen);
+      return;
+    }
+    file_header_ = *fh;
+    headers_.clear();
+    blob_map_.clear();
+    free_list_.clear();
+    total_blocks_ = static_cast<int32_t>(
+        std::max<int64_t>(bdf_.GetSize() / fh->BLOBBlockSize, seen_blocks_end));
+    pending_image_ = std::move(seen);
     return;
   }
   if (bytes.size() < 4) Fail(corrupted);
@@ -229,15 +251,13 @@ void TBLOBStore::LoadBLOBHeaders() {
       size != static_cast<size_t>(length)) {
     Fail(corrupted);
   }
-  ParseImage(*image);
-  ImageCache().Add(bytes, std::move(image));
+  const int64_t blocks_end = ParseImage(*image);
+  ImageCache().Add(bytes, std::move(image), blocks_end);
 }
 
-void TBLOBStore::ParseImage(std::span<const uint8_t> image) {
-  const std::string damaged =
-      "Table is corrupted - blob headers are damaged. TableName = " + settings_.table_name;
-  const int64_t size = static_cast<int64_t>(image.size());
-  if (size < kBLOBFileHeaderSize) Fail(damaged);
+std::optional<BLOBFileHeaderType> TBLOBStore::UsableFileHeader(
+    std::span<const uint8_t> image) const {
+  if (image.size() < static_cast<size_t>(kBLOBFileHeaderSize)) return std::nullopt;
   const uint8_t* p = image.data();
   BLOBFileHeaderType fh;
   fh.BLOBBlockSize = GetInt32(p);
@@ -247,8 +267,29 @@ void TBLOBStore::ParseImage(std::span<const uint8_t> image) {
   fh.Version = GetDouble(p + 16);
   if (fh.BLOBBlockSize <= 0 || fh.BLOBBlockSize > kMaxBLOBBlockSize || fh.FreePartCount < 0 ||
       fh.RecordCount < 0 || fh.BLOBFieldCount != file_header_.BLOBFieldCount) {
-    Fail(damaged);
+    return std::nullopt;
   }
+  return fh;
+}
+
+void TBLOBStore::EnsureParsed() const {
+  if (!pending_image_) return;
+  auto* self = const_cast<TBLOBStore*>(this);  // stores are never const objects
+  const std::shared_ptr<const std::vector<uint8_t>> image = std::move(self->pending_image_);
+  self->pending_image_.reset();
+  const int32_t total_blocks = total_blocks_;
+  self->ParseImage(*image);
+  self->total_blocks_ = total_blocks;  // as taken when the table opened
+}
+
+int64_t TBLOBStore::ParseImage(std::span<const uint8_t> image) {
+  const std::string damaged =
+      "Table is corrupted - blob headers are damaged. TableName = " + settings_.table_name;
+  const int64_t size = static_cast<int64_t>(image.size());
+  const std::optional<BLOBFileHeaderType> usable = UsableFileHeader(image);
+  if (!usable) Fail(damaged);
+  const uint8_t* p = image.data();
+  const BLOBFileHeaderType fh = *usable;
   const int32_t bs = fh.BLOBBlockSize;
   const int64_t header_count = static_cast<int64_t>(fh.RecordCount) * fh.BLOBFieldCount;
   const int64_t headers_end = kBLOBFileHeaderSize + header_count * kBLOBHeaderSize;
@@ -304,9 +345,11 @@ void TBLOBStore::ParseImage(std::span<const uint8_t> image) {
   // New blocks are appended at TotalBlocks: never inside a block the image still refers to,
   // even when the .bdf is shorter than the image expects.
   total_blocks_ = static_cast<int32_t>(std::max<int64_t>(bdf_.GetSize() / bs, blocks_end));
+  return blocks_end;
 }
 
 std::vector<uint8_t> TBLOBStore::BuildImage() {
+  EnsureParsed();
   const int32_t fields = file_header_.BLOBFieldCount;
   const int32_t records = file_header_.RecordCount;
   std::vector<BLOBHeaderType> compact;
@@ -366,6 +409,7 @@ std::vector<uint8_t> TBLOBStore::BuildImage() {
 }
 
 void TBLOBStore::SaveBLOBHeaders() {
+  EnsureParsed();
   if (file_header_.RecordCount == 0) {
     bdf_.SetSize(0);
     bif_.SetSize(0);
@@ -399,6 +443,7 @@ void TBLOBStore::SaveBLOBHeaders() {
 // Record slots
 
 void TBLOBStore::aaAddBLOBRecord() {
+  EnsureParsed();
   if (static_cast<int64_t>(blob_map_.size()) != file_header_.RecordCount) {
     Fail("TEasyDataManager.aaAddBLOBRecord - blobMap.ItemCount <> blobFileHeader.RecordCount");
   }
@@ -408,6 +453,7 @@ void TBLOBStore::aaAddBLOBRecord() {
 }
 
 void TBLOBStore::DeleteBLOBRecord(int32_t phys_rec_no) {
+  EnsureParsed();
   if (phys_rec_no < 0 || phys_rec_no >= file_header_.RecordCount) {
     Fail("TEasyDataManager.DeleteBLOBRecord - invalid record number, PhysRecNo = " +
          std::to_string(phys_rec_no) +
@@ -434,6 +480,7 @@ bool TBLOBStore::MatchRecordCount(int32_t table_record_count) {
 // Values
 
 size_t TBLOBStore::HeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) const {
+  EnsureParsed();
   const char* name = OpName(static_cast<int>(op));
   if (field_no < 0 || static_cast<size_t>(field_no) >= blob_index_of_field_.size()) {
     Fail(std::string("Error in TEasyDataManager.") + name +
@@ -462,6 +509,7 @@ bool TBLOBStore::IsStreamGraphic(std::span<const uint8_t> stream) {
 }
 
 void TBLOBStore::FreeValue(BLOBHeaderType& header) {
+  EnsureParsed();
   free_list_.insert(free_list_.end(), header.parts.begin(), header.parts.end());
   file_header_.FreePartCount = static_cast<int32_t>(free_list_.size());
   header.Clear();
@@ -472,6 +520,7 @@ void TBLOBStore::DeleteBLOBValue(int32_t field_no, int32_t phys_rec_no) {
 }
 
 std::vector<BLOBPartType> TBLOBStore::AllocateBlocks(int32_t count) {
+  EnsureParsed();
   const int64_t bs = file_header_.BLOBBlockSize;
   const int64_t missing = std::max<int64_t>(0, count - BlockTotal(free_list_));
   if ((static_cast<int64_t>(total_blocks_) + missing) * bs > kMaxFilePosition) {
@@ -669,6 +718,7 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
 // Checks
 
 std::vector<std::string> TBLOBStore::CheckConsistency() const {
+  EnsureParsed();
   std::vector<std::string> problems;
   const int32_t bs = file_header_.BLOBBlockSize;
   if (static_cast<int64_t>(blob_map_.size()) != file_header_.RecordCount) {

@@ -26,6 +26,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -168,8 +170,14 @@ class TBLOBStore {
   // The header of a value (for checks and tools); raises like the value operations.
   const BLOBHeaderType& Header(int32_t field_no, int32_t phys_rec_no) const;
   const BLOBFileHeaderType& FileHeader() const { return file_header_; }
-  const std::vector<BLOBPartType>& FreeList() const { return free_list_; }
-  const std::vector<int32_t>& BLOBMap() const { return blob_map_; }
+  const std::vector<BLOBPartType>& FreeList() const {
+    EnsureParsed();
+    return free_list_;
+  }
+  const std::vector<int32_t>& BLOBMap() const {
+    EnsureParsed();
+    return blob_map_;
+  }
   int32_t RecordCount() const { return file_header_.RecordCount; }
   int32_t BlockSize() const { return file_header_.BLOBBlockSize; }
   int32_t TotalBlocks() const { return total_blocks_; }
@@ -187,7 +195,14 @@ class TBLOBStore {
   enum class TOp { kRead, kWrite, kDelete };
   // Index into headers_ of the value's header; raises the missing-field messages.
   size_t HeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) const;
-  void ParseImage(std::span<const uint8_t> image);
+  // The image's file header when it suits this table (sizes in range, this table's count of
+  // BLOB fields), else nullopt.
+  std::optional<BLOBFileHeaderType> UsableFileHeader(std::span<const uint8_t> image) const;
+  // Takes everything from `image` (raises "... blob headers are damaged ..."); returns the
+  // end of the blocks it refers to.
+  int64_t ParseImage(std::span<const uint8_t> image);
+  // Parses an image that LoadBLOBHeaders left for later (see there); nothing otherwise.
+  void EnsureParsed() const;
   void FreeValue(BLOBHeaderType& header);
   std::vector<BLOBPartType> AllocateBlocks(int32_t count);
 
@@ -201,6 +216,9 @@ class TBLOBStore {
   std::vector<int32_t> blob_map_;        // BLOBMap: first header index per PhysRecNo
   std::vector<BLOBPartType> free_list_;  // TaaBLOBPartsArray
   int32_t total_blocks_ = 0;
+  // An image seen at an earlier open, not parsed yet: until it is, only file_header_ and
+  // total_blocks_ are current, and every use of the headers and lists parses it first.
+  std::shared_ptr<const std::vector<uint8_t>> pending_image_;
 };
 
 }  // namespace hv

@@ -53,6 +53,22 @@ TEST(BLOBHeaderReload, ReopenSeesTheCurrentHeaders) {
   t.store->LoadBLOBHeaders();
   EXPECT_EQ(t.Read(kMemo, 10), TextBytes(3000, 3));
 
+  // Opened from a file seen before and saved, appended to or written at once, without a
+  // read first: nothing of the headers is lost.
+  t.store = t.MakeStore();
+  t.store->LoadBLOBHeaders();
+  t.store->SaveBLOBHeaders();
+  t.store = t.MakeStore();
+  t.store->LoadBLOBHeaders();
+  t.store->aaAddBLOBRecord();
+  t.store->WriteBLOBValue(TextBytes(77, 6), kBlob, 0);
+  t.Reopen();
+  EXPECT_EQ(t.store->RecordCount(), kRecords);
+  EXPECT_EQ(t.Read(kMemo, 10), TextBytes(3000, 3));
+  EXPECT_EQ(t.Read(kMemo, 20), TextBytes(40, 5));
+  EXPECT_EQ(t.Read(kBlob, 0), TextBytes(77, 6));
+  EXPECT_TRUE(t.store->CheckConsistency().empty());
+
   // A damaged copy of a file seen before is refused, not served from what was seen.
   std::vector<uint8_t> damaged = second_bif;
   damaged[damaged.size() / 2] ^= 0xFF;
