@@ -128,6 +128,7 @@ bool TESFSDiskFile::Open(bool create) {
   fd_ = fd;
   position_ = 0;
   size_ = read_only_ ? -1 : FileSizeOf(fd);
+  unflushed_ = create;
   return true;
 }
 
@@ -148,11 +149,13 @@ void TESFSDiskFile::Close() {
 }
 
 void TESFSDiskFile::Flush() {
-  if (fd_ >= 0 && !read_only_) ::fdatasync(fd_);
+  if (fd_ < 0 || read_only_ || !unflushed_) return;
+  if (::fdatasync(fd_) == 0) unflushed_ = false;
 }
 
 bool TESFSDiskFile::SetSize(int64_t size) {
   if (fd_ < 0 || size < 0) return false;
+  unflushed_ = true;
   if (::ftruncate(fd_, size) != 0) return false;
   position_ = size;
   if (size_ >= 0) size_ = size;
@@ -180,6 +183,7 @@ int64_t TESFSDiskFile::Read(std::span<uint8_t> buffer) {
 
 int64_t TESFSDiskFile::Write(std::span<const uint8_t> buffer) {
   if (fd_ < 0 || position_ < 0) return 0;
+  unflushed_ = true;
   if (buffer.empty()) {
     if (::ftruncate(fd_, position_) == 0 && size_ >= 0) size_ = position_;
     return 0;

@@ -103,6 +103,9 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int64_t size_ = -1;  // the file's size while this opener is the writer, else -1
   const uint8_t* map_ = nullptr;
   size_t map_length_ = 0;
+  // Something was written or the size set since the last flush (a flush of an unchanged
+  // file would only wait for the disk).
+  bool unflushed_ = false;
 };
 
 // A growable memory buffer. Open accepts only create ("TESFSMemoryFile.Open - File cannot be
