@@ -34,6 +34,20 @@ std::string TEasyAOEasyTableRows::AddTemporaryIndex(std::string_view fields,
   return name;
 }
 
+TEasyAOEasyTableRows::~TEasyAOEasyTableRows() {
+  if (!delete_at_end_ || !owned_) return;
+  try {
+    TEasyDataManager* manager = owned_->DataManager();
+    if (!owned_->Active() || manager == nullptr || manager->DatasetCount() != 1) return;
+    // Emptied first, so that closing writes no index that nobody will read.
+    owned_->EmptyTable();
+    owned_->Close();
+    owned_->DeleteTable();
+  } catch (const std::exception&) {
+    // The table stays in the store, as a table that cannot be deleted does.
+  }
+}
+
 std::string TEasyAOEasyTableRows::DisplayName(int field) const {
   const std::string& name = display_names_.at(static_cast<size_t>(field));
   return name.empty() ? Fields()[field].Name : name;
@@ -226,7 +240,9 @@ TEasyAOResultFactory InMemoryEasyTableResults(TDatabaseStore& store) {
     for (const TFieldDef& def : fields) table->FieldDefs().Add(def.Name, def.Type, def.Size);
     table->CreateTemporaryTable();
     table->Open();
-    return std::make_unique<TEasyAOEasyTableRows>(std::move(table));
+    auto rows = std::make_unique<TEasyAOEasyTableRows>(std::move(table));
+    rows->DeleteTableAtEnd();
+    return rows;
   };
 }
 

@@ -29,6 +29,12 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
   explicit TEasyAOEasyTableRows(std::unique_ptr<TEasyTable> table);
   // An open table the caller keeps open while the row set lives.
   explicit TEasyAOEasyTableRows(TEasyTable& table);
+  // Deletes a temporary result table (below).
+  ~TEasyAOEasyTableRows() override;
+
+  // The owned table is a temporary result: when the row set goes and no other dataset
+  // shows the table any more, the table is emptied, closed and deleted from its store.
+  void DeleteTableAtEnd() { delete_at_end_ = true; }
 
   TEasyTable& Table() const { return table_; }
   void SetIndexName(std::string_view name) override;
@@ -67,6 +73,7 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
   std::vector<std::string> display_names_;
   int32_t probe_phys_ = -1;  // the record under the table's condition
   bool bulk_ = false;        // between BeginAppend and EndAppend, rows written directly
+  bool delete_at_end_ = false;
 };
 
 // How a table operator opens its table.
@@ -87,7 +94,7 @@ struct TEasyAOTableOpenParams {
 std::unique_ptr<TEasyAOEasyTableRows> OpenEasyAOTable(const TEasyAOTableOpenParams& params);
 
 // Results as temporary in-memory tables ("@TABLE" + digits) of `store`, which must outlive
-// the operators.
+// the operators. Each is deleted from the store when its operator goes.
 TEasyAOResultFactory InMemoryEasyTableResults(TDatabaseStore& store);
 
 }  // namespace hv

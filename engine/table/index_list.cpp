@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <random>
 #include <stdexcept>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/container/locale_text.h"
@@ -103,26 +105,6 @@ class TSortKeys {
     return 0;
   }
 
-  // True when Compare is a total order of the keys (a strict weak order once equal keys
-  // are taken together): not so with a NaN among floating-point values, or date-times that
-  // are not whole milliseconds (those are equal within a tolerance).
-  bool TotallyOrdered() const {
-    for (int32_t k = 0; k < key_fields_; ++k) {
-      const auto kk = static_cast<size_t>(k);
-      if (header_.KeyFields[kk] == kRecordIdField) continue;
-      for (size_t p = 0; p < ids_.size(); ++p) {
-        const TIndexKeyValue& v = values_[p * width_ + kk];
-        if (v.Null) continue;
-        if (v.Type == kFtFloat || v.Type == kFtCurrency) {
-          if (std::isnan(v.Real)) return false;
-        } else if (v.Type == kFtDateTime) {
-          if (!std::isfinite(v.Real) || v.Real != std::floor(v.Real)) return false;
-        }
-      }
-    }
-    return true;
-  }
-
  private:
   const IndexHeaderType& header_;
   size_t width_;
@@ -163,7 +145,11 @@ int32_t HalvingSearchOver(int32_t n, CompareAt&& compare_at) {
 // Counts per slot with prefix sums (a Fenwick tree).
 class TCountTree {
  public:
-  explicit TCountTree(size_t n) : tree_(n + 1, 0) {}
+  // `n` slots holding 0 each, or 1 each with `ones`.
+  explicit TCountTree(size_t n, bool ones = false) : tree_(n + 1, 0) {
+    if (ones)
+      for (size_t i = 1; i <= n; ++i) tree_[i] = static_cast<int32_t>(i & (~i + 1));
+  }
   void Add(size_t slot, int32_t delta) {
     for (size_t i = slot + 1; i < tree_.size(); i += i & (~i + 1)) tree_[i] += delta;
   }
@@ -192,6 +178,115 @@ class TCountTree {
 };
 
 }  // namespace
+
+// The values of some fields in records 0 .. n - 1, read once, and per field and case rule
+// each record's rank: 0 for NULL, then 1, 2, ... in the ascending order of the key
+// comparison, equal values sharing a rank. Ranks compare as the values do, so a key
+// comparison becomes a comparison of small numbers.
+class TIndexList::TKeyColumns {
+ public:
+  TKeyColumns(TIndexRecordSource& source, std::vector<int32_t> fields, int32_t n,
+              TIndexKey& scratch)
+      : fields_(std::move(fields)), n_(static_cast<size_t>(n)) {
+    columns_.assign(fields_.size(), std::vector<TIndexKeyValue>(n_));
+    ids_.resize(n_);
+    for (size_t p = 0; p < n_; ++p) {
+      source.ReadIndexKey(static_cast<int32_t>(p), fields_, scratch);
+      ids_[p] = scratch.RecordID;
+      for (size_t c = 0; c < fields_.size() && c < scratch.Values.size(); ++c)
+        columns_[c][p] = std::move(scratch.Values[c]);
+    }
+  }
+
+  int32_t Id(int32_t p) const { return ids_[static_cast<size_t>(p)]; }
+
+  // The ranks of `field` (one that was read); nullptr when its values have no total order
+  // (a NaN, date-times that are not whole milliseconds and so equal within a tolerance).
+  const std::vector<int32_t>* Ranks(int32_t field, bool ignore_case) {
+    const auto c =
+        static_cast<size_t>(std::find(fields_.begin(), fields_.end(), field) - fields_.begin());
+    if (c >= fields_.size()) return nullptr;
+    const std::vector<TIndexKeyValue>& values = columns_[c];
+    bool text = false;
+    for (const TIndexKeyValue& v : values) {
+      if (v.Null) continue;
+      text = v.Type == kFtString || v.Type == kFtWideString;
+      break;
+    }
+    if (!text) ignore_case = false;  // only texts know case
+    auto [it, added] = ranks_.try_emplace({field, ignore_case});
+    if (added) it->second = text ? TextRanks(values, ignore_case) : OtherRanks(values);
+    return it->second.empty() && n_ > 0 ? nullptr : &it->second;
+  }
+
+ private:
+  // Texts: each distinct text's collation key (ordering exactly as the locale-aware
+  // comparison does, equal for texts that compare equal) is made once.
+  std::vector<int32_t> TextRanks(const std::vector<TIndexKeyValue>& values, bool ignore_case) {
+    std::vector<int32_t> distinct_of(n_, -1);
+    std::unordered_map<std::string_view, int32_t> seen;
+    std::vector<std::string_view> texts;
+    for (size_t p = 0; p < n_; ++p) {
+      if (values[p].Null) continue;
+      const auto [it, added] = seen.try_emplace(values[p].Text, static_cast<int32_t>(texts.size()));
+      if (added) texts.push_back(values[p].Text);
+      distinct_of[p] = it->second;
+    }
+    std::vector<std::string> keys(texts.size());
+    for (size_t d = 0; d < texts.size(); ++d) keys[d] = AnsiSortKey(texts[d], ignore_case);
+    std::vector<int32_t> order(texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&keys](int32_t a, int32_t b) {
+      return keys[static_cast<size_t>(a)] < keys[static_cast<size_t>(b)];
+    });
+    std::vector<int32_t> rank_of(texts.size());
+    int32_t rank = 0;
+    for (size_t i = 0; i < order.size(); ++i) {
+      if (i == 0 || keys[static_cast<size_t>(order[i - 1])] != keys[static_cast<size_t>(order[i])])
+        ++rank;
+      rank_of[static_cast<size_t>(order[i])] = rank;
+    }
+    std::vector<int32_t> ranks(n_, 0);
+    for (size_t p = 0; p < n_; ++p)
+      if (distinct_of[p] >= 0) ranks[p] = rank_of[static_cast<size_t>(distinct_of[p])];
+    return ranks;
+  }
+
+  // Numbers, dates, times and the rest, as CompareKeyValues orders them. Empty when there
+  // is no total order.
+  std::vector<int32_t> OtherRanks(const std::vector<TIndexKeyValue>& values) {
+    std::vector<int32_t> present;
+    for (size_t p = 0; p < n_; ++p) {
+      const TIndexKeyValue& v = values[p];
+      if (v.Null) continue;
+      if (v.Type == kFtFloat || v.Type == kFtCurrency) {
+        if (std::isnan(v.Real)) return {};
+      } else if (v.Type == kFtDateTime) {
+        if (!std::isfinite(v.Real) || v.Real != std::floor(v.Real)) return {};
+      }
+      present.push_back(static_cast<int32_t>(p));
+    }
+    auto cmp = [&values](int32_t a, int32_t b) {
+      return CompareKeyValues(values[static_cast<size_t>(a)], values[static_cast<size_t>(b)], false,
+                              false);
+    };
+    std::sort(present.begin(), present.end(),
+              [&cmp](int32_t a, int32_t b) { return cmp(a, b) < 0; });
+    std::vector<int32_t> ranks(n_, 0);
+    int32_t rank = 0;
+    for (size_t i = 0; i < present.size(); ++i) {
+      if (i == 0 || cmp(present[i - 1], present[i]) != 0) ++rank;
+      ranks[static_cast<size_t>(present[i])] = rank;
+    }
+    return ranks;
+  }
+
+  std::vector<int32_t> fields_;
+  size_t n_;
+  std::vector<std::vector<TIndexKeyValue>> columns_;
+  std::vector<int32_t> ids_;
+  std::map<std::pair<int32_t, bool>, std::vector<int32_t>> ranks_;
+};
 
 std::vector<std::string> SplitIndexFieldList(std::string_view list) {
   std::vector<std::string> names;
@@ -226,7 +321,7 @@ const TaaIntArray& TIndexList::Array(int32_t index_no) const {
   const TIndex& index = At(index_no);
   // Reading an array left in the file, or putting in the appended records held back,
   // changes no index as seen from outside, so a const list may do it.
-  if (pending_from_ >= 0) const_cast<TIndexList*>(this)->CatchUp();
+  if (index.behind) const_cast<TIndexList*>(this)->CatchUp(index_no);
   if (index.in_file) const_cast<TIndexList*>(this)->ReadStoredArray(index_no);
   return index.array;
 }
@@ -398,6 +493,8 @@ int32_t TIndexList::DeleteIndex(std::string_view name, bool batch) {
                              "\" doesn't exist!");
   if (Count() == 1) throw std::runtime_error("TEasyDataManager.DeleteIndex - last index deleted!");
   indexes_.erase(indexes_.begin() + number);
+  if (std::none_of(indexes_.begin(), indexes_.end(), [](const TIndex& i) { return i.behind; }))
+    pending_from_ = -1;
   RewriteFile(batch);
   return number;
 }
@@ -428,7 +525,7 @@ void TIndexList::ReadKey(const TIndex& index, const TIndexKeyReader& reader, TIn
 }
 
 void TIndexList::BuildIndex(int32_t index_no) {
-  CatchUp();
+  CatchUp(index_no);
   ReadStoredArray(index_no);
   TIndex& index = At(index_no);
   if (index.built) return;
@@ -514,12 +611,16 @@ void TIndexList::Sort(TIndex& index, int32_t index_no) {
 }
 
 void TIndexList::UpdateAllIndexes() {
+  CatchUp();
   for (int32_t i = 0; i < Count(); ++i) BuildIndex(i);
 }
 
 void TIndexList::RebuildAllIndexes() {
   pending_from_ = -1;  // every record is sorted in
-  for (TIndex& index : indexes_) index.built = false;
+  for (TIndex& index : indexes_) {
+    index.built = false;
+    index.behind = false;
+  }
   const int32_t count = Count();
   for (int32_t i = 0; i < count; ++i) {
     BuildIndex(i);
@@ -846,6 +947,7 @@ void TIndexList::RecordsCleared() {
     index.array.clear();
     index.built = true;
     index.in_file = false;
+    index.behind = false;
   }
 }
 
@@ -853,7 +955,8 @@ void TIndexList::RecordsCleared() {
 
 void TIndexList::RecordAppended(int32_t current_index) {
   const int32_t records = RecordCount();
-  if (pending_from_ >= 0 && records - 1 == pending_to_) {
+  if (pending_from_ >= 0 && records - 1 == pending_to_ &&
+      std::all_of(indexes_.begin(), indexes_.end(), [](const TIndex& i) { return i.behind; })) {
     pending_to_ = records;
     return;
   }
@@ -872,30 +975,66 @@ void TIndexList::RecordAppended(int32_t current_index) {
   }
   pending_from_ = records - 1;
   pending_to_ = records;
+  for (TIndex& index : indexes_) index.behind = true;
 }
 
-void TIndexList::CatchUp() {
+void TIndexList::CatchUp(int32_t index_no) {
   if (pending_from_ < 0) return;
   const int32_t from = pending_from_;
   const int32_t to = pending_to_;
-  pending_from_ = -1;
+  std::vector<size_t> chosen;
+  for (size_t i = 0; i < indexes_.size(); ++i)
+    if (indexes_[i].behind && (index_no < 0 || static_cast<size_t>(index_no) == i))
+      chosen.push_back(i);
   try {
-    for (TIndex& index : indexes_) InsertAppended(index, from, to);
+    // Every key field of the chosen indexes is read once.
+    std::vector<int32_t> fields;
+    for (size_t i : chosen)
+      for (int32_t f : indexes_[i].header.KeyFields)
+        if (f != kRecordIdField && std::find(fields.begin(), fields.end(), f) == fields.end())
+          fields.push_back(f);
+    if (!chosen.empty()) {
+      TKeyColumns columns(source_, std::move(fields), to, scratch_);
+      for (size_t i : chosen) {
+        InsertAppended(indexes_[i], from, to, columns);
+        indexes_[i].behind = false;
+      }
+    }
   } catch (...) {
     // An index left without the appended records is sorted from the records when next used.
-    for (TIndex& index : indexes_)
-      if (index.array.size() != static_cast<size_t>(to)) index.built = false;
+    for (size_t i : chosen) {
+      TIndex& index = indexes_[i];
+      if (index.behind && index.array.size() != static_cast<size_t>(to)) index.built = false;
+      index.behind = false;
+    }
+    if (std::none_of(indexes_.begin(), indexes_.end(), [](const TIndex& i) { return i.behind; }))
+      pending_from_ = -1;
     throw;
   }
+  if (std::none_of(indexes_.begin(), indexes_.end(), [](const TIndex& i) { return i.behind; }))
+    pending_from_ = -1;
 }
 
-void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to) {
+void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to, TKeyColumns& columns) {
   TaaIntArray& entries = index.array;
   if (!index.built || index.in_file || entries.size() != static_cast<size_t>(from)) {
     index.built = false;  // sorted from the records when next used
     return;
   }
   const auto n = static_cast<size_t>(to);
+  const IndexHeaderType& header = index.header;
+  const int32_t key_fields =
+      std::min<int32_t>(header.KeyFieldCount, static_cast<int32_t>(header.KeyFields.size()));
+  // The key comparison over ranks: per key field the ranks (none for the record ID).
+  std::vector<const std::vector<int32_t>*> ranks(static_cast<size_t>(key_fields), nullptr);
+  bool ranked = true;
+  for (int32_t k = 0; k < key_fields && ranked; ++k) {
+    const int32_t f = header.KeyFields[static_cast<size_t>(k)];
+    if (f == kRecordIdField) continue;
+    ranks[static_cast<size_t>(k)] = columns.Ranks(f, header.IgnoresCase(k));
+    ranked = ranks[static_cast<size_t>(k)] != nullptr;
+  }
+  // Without ranks (or with entries out of order) one by one with the key comparison itself.
   auto one_by_one = [&] {
     TIndexKey key;
     for (int32_t p = from; p < to; ++p) {
@@ -904,25 +1043,51 @@ void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to) {
       entries.insert(entries.begin() + pos, p);
     }
   };
-  const TSortKeys keys(source_, index.header, to, scratch_);
-  if (!keys.TotallyOrdered()) {
+  if (!ranked) {
     one_by_one();
     return;
   }
+  auto compare = [&](int32_t x, int32_t y) {
+    for (int32_t k = 0; k < key_fields; ++k) {
+      const std::vector<int32_t>* r = ranks[static_cast<size_t>(k)];
+      const int32_t a = r ? (*r)[static_cast<size_t>(x)] : columns.Id(x);
+      const int32_t b = r ? (*r)[static_cast<size_t>(y)] : columns.Id(y);
+      if (a != b) return (a < b) != header.SortsDescending(k) ? -1 : 1;
+    }
+    return 0;
+  };
 
   // Each record's group of equal keys, the groups numbered in key order.
-  std::vector<int32_t> order(n);
-  std::iota(order.begin(), order.end(), 0);
-  std::sort(order.begin(), order.end(), [&keys](int32_t x, int32_t y) {
-    const int c = keys.Compare(x, y);
-    return c != 0 ? c < 0 : x < y;
-  });
   std::vector<int32_t> group(n);
   std::vector<int32_t> group_start;  // first position of each group in the final array
-  for (size_t i = 0; i < n; ++i) {
-    if (i == 0 || keys.Compare(order[i - 1], order[i]) != 0)
-      group_start.push_back(static_cast<int32_t>(i));
-    group[static_cast<size_t>(order[i])] = static_cast<int32_t>(group_start.size()) - 1;
+  if (key_fields == 1 && ranks[0] != nullptr) {
+    // One field: its ranks are the groups (counted into place).
+    const std::vector<int32_t>& r = *ranks[0];
+    const int32_t top = n > 0 ? *std::max_element(r.begin(), r.end()) : 0;
+    const bool descending = header.SortsDescending(0);
+    std::vector<int32_t> sizes(static_cast<size_t>(top) + 1, 0);
+    for (size_t p = 0; p < n; ++p) {
+      group[p] = descending ? top - r[p] : r[p];
+      ++sizes[static_cast<size_t>(group[p])];
+    }
+    group_start.resize(sizes.size());
+    int32_t at = 0;
+    for (size_t g = 0; g < sizes.size(); ++g) {
+      group_start[g] = at;
+      at += sizes[g];
+    }
+  } else {
+    std::vector<int32_t> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&compare](int32_t x, int32_t y) {
+      const int c = compare(x, y);
+      return c != 0 ? c < 0 : x < y;
+    });
+    for (size_t i = 0; i < n; ++i) {
+      if (i == 0 || compare(order[i - 1], order[i]) != 0)
+        group_start.push_back(static_cast<int32_t>(i));
+      group[static_cast<size_t>(order[i])] = static_cast<int32_t>(group_start.size()) - 1;
+    }
   }
   const size_t groups = group_start.size();
   // The entries already there must be in key order for the search to be foreseeable.
@@ -959,8 +1124,7 @@ void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to) {
   // later ones hold theirs already); the entries that were there fill the rest in order.
   TaaIntArray result(n);
   std::vector<uint8_t> taken(n, 0);
-  TCountTree free_slots(n);
-  for (size_t slot = 0; slot < n; ++slot) free_slots.Add(slot, 1);
+  TCountTree free_slots(n, true);
   for (int32_t p = to - 1; p >= from; --p) {
     const auto g = static_cast<size_t>(group[static_cast<size_t>(p)]);
     const int32_t rank = free_slots.Before(static_cast<size_t>(group_start[g])) +

@@ -181,12 +181,12 @@ class TIndexList {
   void RecordsCleared();
   // A record appended by a bulk copy (a query result being written): RecordInserted, except
   // that once the table holds more than 10 records and every index is built, the appended
-  // records are held back and go into the indexes when any index is next used (its array,
-  // a lookup, a change, a build, the index file). They go in all at once, each index sorted
-  // once, and exactly where RecordInserted would have put them one after the other (equal
-  // keys in the same order).
+  // records are held back: an index takes them when it is next used (its array, a lookup,
+  // a build), every index before any change of records or indexes and before the index
+  // file is written. They go in all at once, each index sorted once, and exactly where
+  // RecordInserted would have put them one after the other (equal keys in the same order).
   void RecordAppended(int32_t current_index);
-  // Appended records not yet in the indexes.
+  // Appended records not yet in every index.
   int32_t PendingAppends() const { return pending_from_ < 0 ? 0 : pending_to_ - pending_from_; }
 
  private:
@@ -197,6 +197,7 @@ class TIndexList {
     bool in_file = false;  // built, the array still at file_offset in the index file
     int64_t file_offset = 0;
     int32_t file_count = 0;  // entries of the stored array
+    bool behind = false;     // the appended records held back are not in the array yet
   };
   // Reads an array left in the index file (a damaged one: sorts it and every array not
   // read yet).
@@ -212,12 +213,14 @@ class TIndexList {
   int CompareAt(TIndex& index, const TIndexKey& key, int32_t pos, int32_t field_count,
                 bool partial);
   int32_t HalvingSearch(TIndex& index, const TIndexKey& key, int32_t field_count, bool partial);
-  // Puts the appended records held back into every index.
-  void CatchUp();
+  // Puts the appended records held back into index `index_no` (-1: every index).
+  void CatchUp(int32_t index_no = -1);
   // Inserts records `from` .. `to` - 1 into the index (which holds the records before
-  // `from`) as RecordInserted would one by one: with one sort when the keys are totally
-  // ordered, else one by one.
-  void InsertAppended(TIndex& index, int32_t from, int32_t to);
+  // `from`) as RecordInserted would one by one: through the ranks of the key values in
+  // `columns` (which holds every key field of the records up to `to`) when the keys are
+  // totally ordered, else one by one.
+  class TKeyColumns;
+  void InsertAppended(TIndex& index, int32_t from, int32_t to, TKeyColumns& columns);
   int32_t PositionOf(TIndex& index, int32_t phys, const TIndexKey& key);
   void Sort(TIndex& index, int32_t index_no);
   // Indexes to maintain for a change; builds those not built where the rules say so.

@@ -7,6 +7,7 @@
 #include "easy_ao_fixture.h"
 #include "engine/container/plain_file_system.h"
 #include "engine/sql/easy_ao_join.h"
+#include "engine/sql/easy_query.h"
 #include "engine/table/data_manager.h"
 
 namespace hv {
@@ -236,6 +237,39 @@ TEST_F(EasyAOEasyTableTest, UniqueIndexStillRefusesADuplicateInABulkCopy) {
   EXPECT_THROW(rows.AppendRow(values), EDatabaseError);
   rows.EndAppend();
   EXPECT_EQ(rows.RecordCount(), 20);
+}
+
+TEST_F(EasyAOEasyTableTest, TemporaryResultTablesAreDeletedWithTheirOperator) {
+  CreateCheat("cheat", true);
+  CreateCheat("other", false);
+  TAbstractPlainFileSystem* memory = db_->GetFileStore(kFileStoreMemory);
+  ASSERT_NE(memory, nullptr);
+  auto count_files = [memory] {
+    std::vector<std::string> names;
+    memory->GetFileNames(".dat", names);
+    return names.size();
+  };
+  const size_t before = count_files();
+  {
+    auto join =
+        std::make_unique<TEasyAOJoin>(Op("cheat", "a"), Keys({{"a", "art"}}), Keys({{"b", "ID"}}),
+                                      false, kJoinInner, Op("other", "b"));
+    join->SetResultFactory(InMemoryEasyTableResults(*db_));
+    join->ApplySelectList(Items(ColumnItem("a", "Titel"), ColumnItem("b", "Titel")), false);
+    join->Open(true);
+    EXPECT_EQ(Rows(*join).size(), 5u);
+    EXPECT_GT(count_files(), before);
+  }
+  EXPECT_EQ(count_files(), before);
+  // A query's own cursor on the result closes before the operators go.
+  TEasyQuery query;
+  query.SetDatabaseStore(db_.get());
+  query.SetSQLText("select a.Titel, b.Titel from cheat a join other b on a.art = b.ID");
+  query.Open();
+  EXPECT_EQ(query.RecordCount(), 5);
+  EXPECT_GT(count_files(), before);
+  query.Close();
+  EXPECT_EQ(count_files(), before);
 }
 
 TEST_F(EasyAOEasyTableTest, MissingTableRaisesCannotOpen) {

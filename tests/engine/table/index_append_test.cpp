@@ -116,6 +116,15 @@ TEST_F(IndexAppendTest, AppendedRecordsLandWhereOneByOneInsertsPutThem) {
     for (int i = 0; i < c.appended; ++i) Append(RandomRecord(rng, ++id));
     if (c.before + c.appended > 12) {
       EXPECT_GT(bulk->PendingAppends(), 0);
+      // An index used takes the held-back records alone; the others still wait.
+      bulk->Array(2);
+      EXPECT_GT(bulk->PendingAppends(), 0);
+      // They go in through one reading of every record (no index falls back to inserting
+      // them one by one).
+      const int64_t reads = bulk_table->key_reads;
+      bulk->UpdateAllIndexes();
+      EXPECT_EQ(bulk_table->key_reads - reads, c.before + c.appended);
+      EXPECT_EQ(bulk->PendingAppends(), 0);
     }
     ExpectSameIndexes();
   }
