@@ -214,6 +214,7 @@ void TPageFileManager::LoadHeader() {
 void TPageFileManager::SaveHeader() {
   if (read_only_) return;
   const auto image = header_.Encode();
+  ForgetSoundPages(0, 1);
   file_->Seek(0, 0);
   file_->WriteBuffer(image);
 }
@@ -314,7 +315,7 @@ std::span<const uint8_t> TPageFileManager::ViewPageRun(int32_t first_page, size_
                      count * static_cast<size_t>(PageSize()));
 }
 
-bool TPageFileManager::CheckPlainPageData(const TPageHeader& header,
+bool TPageFileManager::CheckPlainPageData(int32_t page_no, const TPageHeader& header,
                                           std::span<const uint8_t> data) {
   if (!VerifyChecksum(header.ChecksumType, data, header.DataChecksum)) {
     last_error_ = kErrChecksum;
@@ -324,7 +325,20 @@ bool TPageFileManager::CheckPlainPageData(const TPageHeader& header,
     last_error_ = kErrDecrypt;
     return false;
   }
+  if (page_no >= 0) {
+    const auto word = static_cast<size_t>(page_no) / 64;
+    if (word >= sound_plain_pages_.size()) sound_plain_pages_.resize(word + 1, 0);
+    sound_plain_pages_[word] |= uint64_t{1} << (static_cast<size_t>(page_no) % 64);
+  }
   return true;
+}
+
+void TPageFileManager::ForgetSoundPages(int64_t first_page, int64_t count) {
+  const auto known = static_cast<int64_t>(sound_plain_pages_.size()) * 64;
+  const int64_t end = std::min(known, first_page + count);
+  for (int64_t page = std::max<int64_t>(first_page, 0); page < end; ++page) {
+    sound_plain_pages_[static_cast<size_t>(page / 64)] &= ~(uint64_t{1} << (page % 64));
+  }
 }
 
 bool TPageFileManager::WritePageRun(int32_t first_page, std::span<const uint8_t> raw) {
@@ -333,6 +347,7 @@ bool TPageFileManager::WritePageRun(int32_t first_page, std::span<const uint8_t>
     last_error_ = kErrHeaderWriteShort;
     return false;
   }
+  ForgetSoundPages(first_page, (static_cast<int64_t>(raw.size()) + PageSize() - 1) / PageSize());
   file_->Seek(0, static_cast<int64_t>(first_page) * PageSize());
   const int64_t put = file_->Write(raw);
   if (put == static_cast<int64_t>(raw.size())) return true;
@@ -364,6 +379,7 @@ bool TPageFileManager::WritePage(int32_t page_no, TPageHeader& header, std::span
   io_buffer_.resize(kPageHeaderSize + bytes.size());
   header.Encode(std::span<uint8_t, kPageHeaderSize>(io_buffer_.data(), kPageHeaderSize));
   if (!bytes.empty()) std::memcpy(io_buffer_.data() + kPageHeaderSize, bytes.data(), bytes.size());
+  ForgetSoundPages(page_no, 1);
   file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
   const int64_t put = file_->Write(io_buffer_);
   if (put < kPageHeaderSize) {
@@ -380,6 +396,7 @@ bool TPageFileManager::WritePage(int32_t page_no, TPageHeader& header, std::span
 bool TPageFileManager::AddPages(int32_t n) {
   try {
     const int64_t target = (static_cast<int64_t>(header_.PageCount) + n) * PageSize();
+    sound_plain_pages_.clear();
     file_->SetSize(target);
     if (file_->GetSize() != target) return false;
     header_.PageCount += n;
@@ -396,6 +413,7 @@ bool TPageFileManager::AddPages(int32_t n) {
 }
 
 bool TPageFileManager::SetStreamSize(int64_t bytes) {
+  sound_plain_pages_.clear();
   try {
     return file_->SetSize(bytes);
   } catch (const std::exception&) {

@@ -148,9 +148,20 @@ class TPageFileManager {
   // the stream cannot show it so (then read it with ReadPageRun). Valid until the next write,
   // resize or close of the page file.
   std::span<const uint8_t> ViewPageRun(int32_t first_page, size_t count);
-  // Checks a page's stored data in place (no decryption): false with -11 on a checksum
+  // Checks page `page_no`'s stored data in place (no decryption): false with -11 on a checksum
   // mismatch, and with -12 when the page is encrypted (decrypt a copy with CheckPageData).
-  bool CheckPlainPageData(const TPageHeader& header, std::span<const uint8_t> data);
+  // A page found sound is remembered until it is written or the stream resized.
+  bool CheckPlainPageData(int32_t page_no, const TPageHeader& header,
+                          std::span<const uint8_t> data);
+  // Whether CheckPlainPageData found page `page_no` sound and unencrypted since it was last
+  // written: its view need not be checked again. Only views are remembered, and a stream
+  // shows views only while this opener is the file's writer, so nobody else changes the page
+  // in between.
+  bool KnownSoundPlainPage(int32_t page_no) const {
+    const auto word = static_cast<size_t>(page_no) / 64;
+    return page_no >= 0 && word < sound_plain_pages_.size() &&
+           (sound_plain_pages_[word] >> (static_cast<size_t>(page_no) % 64) & 1) != 0;
+  }
   bool WritePageRun(int32_t first_page, std::span<const uint8_t> raw);
   // The two halves of a page transfer, for callers that move runs. CheckPageData verifies
   // `data` (the stored bytes) against `header` and decrypts it in place (errors -11, -12).
@@ -195,7 +206,10 @@ class TPageFileManager {
   std::unique_ptr<TESFSHugeFile> file_;
   std::unique_ptr<TRijndaelCipher> container_key_;
   int last_error_ = 0;
-  std::vector<uint8_t> io_buffer_;  // one page, header and data, for a single transfer
+  std::vector<uint8_t> io_buffer_;           // one page, header and data, for a single transfer
+  std::vector<uint64_t> sound_plain_pages_;  // a bit per page, see KnownSoundPlainPage
+
+  void ForgetSoundPages(int64_t first_page, int64_t count);
 };
 
 }  // namespace hv

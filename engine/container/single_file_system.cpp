@@ -192,11 +192,14 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, std::span<uint8_t> buffer) 
       for (size_t j = 0; j < run; ++j) {
         const std::span<const uint8_t> page =
             view.subspan(j * static_cast<size_t>(ps), static_cast<size_t>(ps));
-        const TPageHeader hdr = TPageHeader::Decode(page.first<kPageHeaderSize>());
         std::span<const uint8_t> data = page.subspan(kPageHeaderSize);
-        bool ok;
-        if (hdr.EncryptionType == 0) {
-          ok = page_file_->CheckPlainPageData(hdr, data);
+        const int32_t page_no = items[i + j];
+        bool ok = true;
+        if (page_file_->KnownSoundPlainPage(page_no)) {
+          // checked in an earlier read and not written since
+        } else if (const TPageHeader hdr = TPageHeader::Decode(page.first<kPageHeaderSize>());
+                   hdr.EncryptionType == 0) {
+          ok = page_file_->CheckPlainPageData(page_no, hdr, data);
         } else {
           const std::span<uint8_t> copy = RunBuffer(1).first(data.size());
           std::memcpy(copy.data(), data.data(), data.size());

@@ -166,21 +166,9 @@ TEST_P(ContainerReadTest, ReadsFollowWritesResizesAndOtherFiles) {
   fs.FileClose(a);
 }
 
-TEST_P(ContainerReadTest, DamagedPageIsReportedNotCopied) {
-  const ContainerCase c = GetParam();
-  if (c.in_memory) GTEST_SKIP() << "the damage is made in the disk file";
-  ScratchDir dir;
-  const std::string name = dir.File("db.edb");
-  TESingleFileSystem fs(name, kOpenModeCreate, false, c.password, "", "", 544, 2, c.part_size);
-  const int32_t h = fs.FileOpen("a", kOpenModeCreate);
-  ASSERT_EQ(fs.FileWrite(h, Pattern(2000, 1)), 2000);
-  ASSERT_EQ(ReadAt(fs, h, 0, 2000).size(), 2000u);  // the file is mapped by now
-  // One data byte of the file's second page changed behind the container's back.
-  TDIREntry entry = fs.Directory().ReadEntry(fs.Handle(h)->EntryNo);
-  TIntegerArray pages;
-  ASSERT_TRUE(fs.PageMaps().PagesOfRange(entry, false, 2000, 0, pages));
-  ASSERT_GE(pages.Count(), 2);
-  const int64_t logical = int64_t{pages[1]} * 544 + kPageHeaderSize + 10;
+// Flips one data byte of `page` in the disk file behind the container's back.
+void DamagePage(const std::string& name, const ContainerCase& c, int32_t page) {
+  const int64_t logical = int64_t{page} * 544 + kPageHeaderSize + 10;
   std::string part = name;
   int64_t physical = logical + kPartHeaderSize;
   if (c.part_size > 0) {
@@ -195,9 +183,37 @@ TEST_P(ContainerReadTest, DamagedPageIsReportedNotCopied) {
   byte ^= 0x5A;
   ASSERT_EQ(::pwrite(fd, &byte, 1, physical), 1);
   ::close(fd);
+}
+
+TEST_P(ContainerReadTest, DamagedPageIsReportedNotCopied) {
+  // A page is checked when it is first read, and again after the container writes it; a
+  // page found sound and not written since is not checked again.
+  const ContainerCase c = GetParam();
+  if (c.in_memory) GTEST_SKIP() << "the damage is made in the disk file";
+  ScratchDir dir;
+  const std::string name = dir.File("db.edb");
+  TESingleFileSystem fs(name, kOpenModeCreate, false, c.password, "", "", 544, 2, c.part_size);
+  const int32_t h = fs.FileOpen("a", kOpenModeCreate);
+  const int64_t ds = 544 - kPageHeaderSize;
+  ASSERT_EQ(fs.FileWrite(h, Pattern(2000, 1)), 2000);
+  ASSERT_EQ(ReadAt(fs, h, 0, 100).size(), 100u);  // the file is mapped by now
+  TDIREntry entry = fs.Directory().ReadEntry(fs.Handle(h)->EntryNo);
+  TIntegerArray pages;
+  ASSERT_TRUE(fs.PageMaps().PagesOfRange(entry, false, 2000, 0, pages));
+  ASSERT_GE(pages.Count(), 3);
+
+  DamagePage(name, c, pages[1]);  // not read yet
   std::vector<uint8_t> out(2000);
   fs.FileSeek(h, 0, 0);
-  EXPECT_EQ(fs.FileRead(h, out), 544 - kPageHeaderSize);  // the first page still arrives
+  EXPECT_EQ(fs.FileRead(h, out), ds);  // the first page still arrives
+  EXPECT_EQ(fs.LastError(), kErrChecksum);
+
+  // The third page, read sound, then written by the container and damaged after that.
+  ASSERT_EQ(ReadAt(fs, h, 2 * ds, 50), Slice(2000, 1, static_cast<size_t>(2 * ds), 50));
+  fs.FileSeek(h, 2 * ds, 0);
+  ASSERT_EQ(fs.FileWrite(h, Pattern(20, 5)), 20);
+  DamagePage(name, c, pages[2]);
+  EXPECT_TRUE(ReadAt(fs, h, 2 * ds, 50).empty());
   EXPECT_EQ(fs.LastError(), kErrChecksum);
   fs.FileClose(h);
 }

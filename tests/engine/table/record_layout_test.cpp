@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -171,6 +172,36 @@ TEST_F(RecordLayoutTest, DamagedFieldHeadersAreRejected) {
     EXPECT_THROW(TRecordLayout(Table(fields)), std::runtime_error) << fields[0].FieldType;
   }
   EXPECT_THROW(TRecordLayout(Table(Integers(65), 1.2)), std::runtime_error);
+}
+
+// The plain bit-by-bit CRC-32 every faster route must agree with.
+uint32_t BitwiseCrc32(const uint8_t* p, size_t n) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= p[i];
+    for (int b = 0; b < 8; ++b) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+TEST(Crc32Text, AgreesWithBitwiseCrcOnEveryLengthAndAlignment) {
+  // Long buffers take the folding route, short ones and the tail of a long one the table:
+  // every length around the switch and the 16- and 64-byte steps, at every alignment.
+  std::mt19937 random(7);
+  std::vector<uint8_t> data(70000);
+  for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+  std::vector<size_t> lengths;
+  for (size_t n = 0; n <= 700; ++n) lengths.push_back(n);
+  for (size_t n : {1023, 1024, 1025, 2047, 2048, 4096, 4111, 65536, 69990}) lengths.push_back(n);
+  for (size_t n : lengths) {
+    for (size_t offset : {0, 1, 3, 8}) {
+      ASSERT_EQ(Crc32(std::span<const uint8_t>(data.data() + offset, n)),
+                BitwiseCrc32(data.data() + offset, n))
+          << "length " << n << " offset " << offset;
+    }
+  }
+  const std::vector<uint8_t> ones(3000, 0xFF);  // all bits set: no lane may drop a carry
+  EXPECT_EQ(Crc32(ones), BitwiseCrc32(ones.data(), ones.size()));
 }
 
 TEST(Crc32Text, KnownValues) {
