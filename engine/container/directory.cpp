@@ -364,8 +364,10 @@ int32_t TDIRManager::OpenEntry(std::string_view path, std::string_view password,
     file_key.emplace(*key);
   }
   ++open_counts_.at(static_cast<size_t>(i));
-  if (Writable()) {
-    e.LastAccessTime = FileTimeNow();
+  // The time has two-second steps: an entry opened again within the same step already
+  // holds it, and writing it once more would only make the file wait for the disk.
+  if (const int64_t now = FileTimeNow(); Writable() && e.LastAccessTime != now) {
+    e.LastAccessTime = now;
     WriteItem(i, e);
   }
   return i;

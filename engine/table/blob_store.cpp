@@ -638,7 +638,7 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
   const int level = settings_.compression_level;
   const int32_t stored = header.StoredSize;
   const int32_t value_size = header.ValueSize;
-  const std::string numbers_prefix =
+  constexpr const char* numbers_prefix =
       "Error in TEasyDataManager.aaReadBLOBValue - decompressing error! mode = ";
 
   const int64_t total = BlockTotal(header.parts) * bs;

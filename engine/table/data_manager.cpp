@@ -373,7 +373,10 @@ int32_t TEasyDataManager::StoredChangeCounter() {
 }
 
 void TEasyDataManager::CutDatFile() {
-  dat_->SetSize(static_cast<int32_t>(layout_->FileLength(headers_.header.RecordCount)));
+  // A file already of its length is left alone: setting it again would stamp the container's
+  // directory, and the close of a table that was only read would then wait for the disk.
+  const auto length = static_cast<int32_t>(layout_->FileLength(headers_.header.RecordCount));
+  if (dat_->GetSize() != length) dat_->SetSize(length);
 }
 
 // ---------------------------------------------------------------------- cache, log, BLOBs

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "engine/container/table_file.h"
 
@@ -27,15 +28,17 @@ uint8_t* TRecordFileCache::Chunk(TAbstractFile& file, size_t chunk_no) {
   const size_t bytes = static_cast<size_t>(chunk_records_) * static_cast<size_t>(rec_size_);
   if (held_bytes_ + bytes > budget_) Clear();
   if (chunk_no >= chunks_.size()) chunks_.resize(chunk_no + 1);
-  auto chunk = std::make_unique<uint8_t[]>(bytes);  // zeroed
+  auto chunk = std::make_unique_for_overwrite<uint8_t[]>(bytes);
   const int64_t at = header_size_ + static_cast<int64_t>(chunk_no) * static_cast<int64_t>(bytes);
   const int32_t size = file.GetSize();
+  size_t got = 0;
   if (at < size) {
     const auto want =
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes), size - at));
     file.Seek(static_cast<int32_t>(at), 0);
-    file.Read(std::span<uint8_t>(chunk.get(), want));
+    got = static_cast<size_t>(std::max(file.Read(std::span<uint8_t>(chunk.get(), want)), 0));
   }
+  std::memset(chunk.get() + got, 0, bytes - got);  // beyond the end of the file: zeros
   held_bytes_ += bytes;
   chunks_[chunk_no] = std::move(chunk);
   return chunks_[chunk_no].get();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <thread>
 
 #include "container_test_util.h"
 #include "engine/container/single_file_system.h"
@@ -198,6 +201,31 @@ TEST(DirectoryTest, RenameRules) {
   EXPECT_EQ(fs->Directory().ReadEntry(g).FileName,
             "Gr\xFC\xDF"
             "e.tbl");
+}
+
+TEST(DirectoryTest, OpeningStampsTheAccessTimeOncePerStep) {
+  // The access time has two-second steps: the first open in a step writes it, a second
+  // open in the same step writes nothing.
+  ScratchDir dir;
+  const std::string name = dir.File("db.edb");
+  TESingleFileSystem fs(name, kOpenModeCreate, false, "", "", "", 4096, 8);
+  fs.FileClose(fs.FileOpen("a", kOpenModeCreate));
+  const int32_t entry = fs.Directory().FindEntry("a");
+  ASSERT_GE(entry, 0);
+  TDIREntry e = fs.Directory().ReadEntry(entry);
+  e.LastAccessTime = 3;
+  fs.Directory().WriteItem(entry, e);
+  for (int attempt = 0;; ++attempt) {
+    const int64_t step = FileTimeNow();
+    fs.FileClose(fs.FileOpen("a", 2));
+    const auto written = std::filesystem::last_write_time(name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    fs.FileClose(fs.FileOpen("a", 2));
+    if (FileTimeNow() != step && attempt < 3) continue;  // a step passed in between
+    EXPECT_EQ(fs.Directory().ReadEntry(entry).LastAccessTime, step);
+    EXPECT_TRUE(std::filesystem::last_write_time(name) == written);
+    break;
+  }
 }
 
 TEST(DirectoryTest, CorruptCountsAndChainsAreRefused) {

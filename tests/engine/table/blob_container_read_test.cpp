@@ -5,9 +5,14 @@
 // containers, plain, encrypted and compressed tables.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "data_manager_fixture.h"
 #include "engine/container/esfs_plain_file_system.h"
@@ -135,6 +140,49 @@ TEST_P(BLOBContainerReadTest, ValuesFollowEveryChange) {
   t->SetReadOnly(true);  // as the database does for a container it could only read
   t->Open();
   EXPECT_EQ(Texts(*t), model);
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_P(BLOBContainerReadTest, ClosingATableOnlyReadWritesNothing) {
+  // Opened writable, read and closed: the close writes nothing (it stamped the directory,
+  // and every query then waited for the disk). Opening may stamp the access time.
+  const ContainerTableCase c = GetParam();
+  std::map<int, std::string> model;
+  {
+    TESFSPlainFileSystem files(path_, false, false, false, dfmNormal, kStoreKindContainer,
+                               c.container_password);
+    TSimpleDatabaseStore store(path_, &files);
+    auto t = Table(store);
+    t->FieldDefs().Add("ID", kFtAutoInc);
+    t->FieldDefs().Add("Titel", kFtString, 40);
+    t->FieldDefs().Add("Text", kFtMemo);
+    t->SetBLOBCompression(c.compression);
+    t->CreateTable();
+    t->Open();
+    for (int i = 0; i < 5; ++i) {
+      t->Append();
+      t->FieldByName("Text").SetAsString(Body(i, 3000));
+      t->Post();
+      model[t->FieldByName("ID").AsInteger()] = Body(i, 3000);
+    }
+  }
+  TESFSPlainFileSystem files(path_, false, false, false, dfmNormal, kStoreKindContainer,
+                             c.container_password);
+  TSimpleDatabaseStore store(path_, &files);
+  auto t = Table(store);
+  t->Open();
+  EXPECT_EQ(Texts(*t), model);
+  const std::string before = FileBytes(path_);
+  // The file's own time shows a write of equal bytes too (past the clock's tick).
+  const auto written = std::filesystem::last_write_time(path_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  t->Close();
+  EXPECT_TRUE(FileBytes(path_) == before);
+  EXPECT_TRUE(std::filesystem::last_write_time(path_) == written);
 }
 
 INSTANTIATE_TEST_SUITE_P(
