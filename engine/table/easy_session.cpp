@@ -4,8 +4,8 @@
 #include <atomic>
 
 #include "engine/container/locale_text.h"
-#include "engine/table/engine_lock.h"
 #include "engine/table/easy_database.h"
+#include "engine/table/engine_lock.h"
 #include "engine/table/table_exception.h"
 
 namespace hv {
@@ -93,18 +93,17 @@ TEasySession::~TEasySession() {
 }
 
 TEasySession& TEasySession::Default() {
-  // The list of database managers must outlive the Default session: the session's databases
-  // give their managers back when it goes away at process end, and function-local statics
-  // are destroyed in the reverse order of their construction.
-  (void)TEasyDatabaseManager::ManagerCount();
-  static TEasySession session(nullptr, "Default");
-  static const bool named = [] {
-    session.session_name_ = "Default";
-    default_session = &session;
-    return true;
+  static TEasySession* const session = [] {
+    // The list of database managers must outlive the Default session: the session's
+    // databases give their managers back when it goes away at process end, and
+    // function-local statics are destroyed in the reverse order of their construction.
+    (void)TEasyDatabaseManager::ManagerCount();
+    static TEasySession made(nullptr, "Default");
+    made.session_name_ = "Default";
+    default_session = &made;
+    return &made;
   }();
-  (void)named;
-  return session;
+  return *session;
 }
 
 TEasySession* TEasySession::Find(std::string_view session_name) {

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "engine/container/locale_text.h"
 #include "engine/table/table_exception.h"
@@ -58,15 +59,7 @@ TETblValue::TETblValue(const TETblValue& other) : type_(other.type_), null_(othe
 }
 
 TETblValue& TETblValue::operator=(const TETblValue& other) {
-  if (this != &other) {
-    const auto data = other.Data();
-    std::vector<uint8_t> copy(data.begin(), data.end());
-    type_ = other.type_;
-    null_ = other.null_;
-    owned_ = std::move(copy);
-    borrowed_ = nullptr;
-    borrowed_size_ = 0;
-  }
+  if (this != &other) SetRaw(other.type_, other.Data(), other.null_);
   return *this;
 }
 
@@ -206,10 +199,21 @@ void TETblValue::SetMemo(std::string_view utf8, TFieldType type) {
 }
 
 void TETblValue::SetRaw(TFieldType type, std::span<const uint8_t> data, bool null) {
-  std::vector<uint8_t> copy(data.begin(), data.end());
+  // Bytes from elsewhere go into the buffer this value already has, unless they lie in it
+  // (a value borrowing from this one) or the buffer is far larger than they need.
+  const uint8_t* const begin = owned_.data();
+  const bool inside = !data.empty() && !owned_.empty() &&
+                      std::less_equal<const uint8_t*>()(begin, data.data()) &&
+                      std::less<const uint8_t*>()(data.data(), begin + owned_.size());
+  const bool oversized = owned_.capacity() > 4096 && owned_.capacity() / 4 > data.size();
+  if (inside || oversized) {
+    std::vector<uint8_t> copy(data.begin(), data.end());
+    owned_ = std::move(copy);
+  } else {
+    owned_.assign(data.begin(), data.end());
+  }
   type_ = type;
   null_ = null;
-  owned_ = std::move(copy);
   borrowed_ = nullptr;
   borrowed_size_ = 0;
 }

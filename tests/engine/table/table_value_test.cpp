@@ -131,6 +131,25 @@ TEST_F(TableValueTest, EncodingsAndSizes) {
   EXPECT_EQ(Wide(u"aé").WideText(), u"aé");
 }
 
+TEST_F(TableValueTest, CopiesIntoAValueReuseItsBufferAndSurviveOverlap) {
+  TETblValue a;
+  a.SetMemo("first long memo text of the value");
+  TETblValue b;
+  b.SetInteger(7);
+  b = a;  // into a value that has a buffer of its own
+  EXPECT_EQ(b.ToString(), "first long memo text of the value");
+  b.SetMemo("x");
+  EXPECT_EQ(a.ToString(), "first long memo text of the value");  // a copy, not a share
+
+  // The source lies in the destination's own bytes.
+  TETblValue borrower;
+  borrower.Borrow(kFtMemo, a.Data().subspan(6, 4));
+  a = borrower;
+  EXPECT_EQ(a.ToString(), "long");
+  a.SetRaw(kFtMemo, a.Data().subspan(1, 2));
+  EXPECT_EQ(a.ToString(), "on");
+}
+
 TEST_F(TableValueTest, EmptyTextIsNullOfItsType) {
   for (TETblValue v : {Str(""), Wide(u"")}) {
     EXPECT_TRUE(v.IsNull());
