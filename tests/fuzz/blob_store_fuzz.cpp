@@ -79,7 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  // Changes on top of whatever was loaded.
+  // Changes on top of whatever was loaded. An image may put blocks anywhere up to 2 GB, and
+  // a write there grows the data file to match: not worth allocating here either.
+  if (static_cast<int64_t>(store->TotalBlocks()) * store->BlockSize() > (64 << 20)) return 0;
   try {
     store->aaAddBLOBRecord();
     store->aaAddBLOBRecord();
