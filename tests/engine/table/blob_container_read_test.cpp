@@ -62,6 +62,18 @@ class BLOBContainerReadTest : public ::testing::TestWithParam<ContainerTableCase
     return t;
   }
 
+  // The table "t" (ID, Titel, Text) created with the case's settings, open.
+  std::unique_ptr<TEasyTable> CreatedTable(TSimpleDatabaseStore& store) {
+    auto t = Table(store);
+    t->FieldDefs().Add("ID", kFtAutoInc);
+    t->FieldDefs().Add("Titel", kFtString, 40);
+    t->FieldDefs().Add("Text", kFtMemo);
+    t->SetBLOBCompression(GetParam().compression);
+    t->CreateTable();
+    t->Open();
+    return t;
+  }
+
   // Every row's Text by ID, read through `t`.
   static std::map<int, std::string> Texts(TEasyTable& t) {
     std::map<int, std::string> out;
@@ -82,13 +94,7 @@ TEST_P(BLOBContainerReadTest, ValuesFollowEveryChange) {
     TESFSPlainFileSystem files(path_, false, false, false, dfmNormal, kStoreKindContainer,
                                c.container_password);
     TSimpleDatabaseStore store(path_, &files);
-    auto t = Table(store);
-    t->FieldDefs().Add("ID", kFtAutoInc);
-    t->FieldDefs().Add("Titel", kFtString, 40);
-    t->FieldDefs().Add("Text", kFtMemo);
-    t->SetBLOBCompression(c.compression);
-    t->CreateTable();
-    t->Open();
+    auto t = CreatedTable(store);
     for (int i = 0; i < 40; ++i) {
       t->Append();
       t->FieldByName("Titel").SetAsString("T" + std::to_string(i));
@@ -156,13 +162,7 @@ TEST_P(BLOBContainerReadTest, ClosingATableOnlyReadWritesNothing) {
     TESFSPlainFileSystem files(path_, false, false, false, dfmNormal, kStoreKindContainer,
                                c.container_password);
     TSimpleDatabaseStore store(path_, &files);
-    auto t = Table(store);
-    t->FieldDefs().Add("ID", kFtAutoInc);
-    t->FieldDefs().Add("Titel", kFtString, 40);
-    t->FieldDefs().Add("Text", kFtMemo);
-    t->SetBLOBCompression(c.compression);
-    t->CreateTable();
-    t->Open();
+    auto t = CreatedTable(store);
     for (int i = 0; i < 5; ++i) {
       t->Append();
       t->FieldByName("Text").SetAsString(Body(i, 3000));
