@@ -113,25 +113,26 @@ void TEasyAOJoin::BuildRows() {
     built_ = true;
     return;
   }
-  // The key values of both inputs, in their order.
+  // The key values of both inputs, in their order: row i's keys at i * keys_.size().
+  const size_t width = keys_.size();
   auto read_keys = [&](TEasyAO& input, int count, bool left_side) {
-    std::vector<std::vector<TETblValue>> keys(static_cast<size_t>(count));
+    std::vector<TETblValue> keys(static_cast<size_t>(count) * width);
     int i = 0;
     for (input.First(); !input.Eof() && i < count; input.Next(), ++i) {
-      auto& row = keys[static_cast<size_t>(i)];
-      row.resize(keys_.size());
-      for (size_t k = 0; k < keys_.size(); ++k) {
+      TETblValue* row = keys.data() + static_cast<size_t>(i) * width;
+      for (size_t k = 0; k < width; ++k) {
         input.ColumnValue(left_side ? keys_[k].left : keys_[k].right, true, row[k]);
       }
     }
     return keys;
   };
-  const auto lkeys = read_keys(left, left_count, true);
-  const auto rkeys = read_keys(right, right_count, false);
+  const std::vector<TETblValue> left_keys = read_keys(left, left_count, true);
+  const std::vector<TETblValue> right_keys = read_keys(right, right_count, false);
+  const auto lkeys = [&](int row) { return left_keys.data() + static_cast<size_t>(row) * width; };
+  const auto rkeys = [&](int row) { return right_keys.data() + static_cast<size_t>(row) * width; };
   // First unequal pair decides.
-  auto compare = [&](const std::vector<TETblValue>& a, const std::vector<TETblValue>& b,
-                     bool left_right) {
-    for (size_t k = 0; k < keys_.size(); ++k) {
+  auto compare = [&](const TETblValue* a, const TETblValue* b, bool left_right) {
+    for (size_t k = 0; k < width; ++k) {
       const std::string& name_a = left_right ? keys_[k].left_name : keys_[k].right_name;
       const std::string& name_b = keys_[k].right_name;
       int c = CompareKeys(a[k], b[k], 26, 29, name_a, name_b, true);
@@ -142,17 +143,14 @@ void TEasyAOJoin::BuildRows() {
   int i = 0;
   int j = 0;
   while (i < left_count && j < right_count) {
-    const int c = compare(lkeys[static_cast<size_t>(i)], rkeys[static_cast<size_t>(j)], true);
+    const int c = compare(lkeys(i), rkeys(j), true);
     if (c == kCmpEqual) {
       // The run of right rows with this key; every left row of the key pairs with all.
       int j_end = j + 1;
-      while (j_end < right_count &&
-             compare(rkeys[static_cast<size_t>(j)], rkeys[static_cast<size_t>(j_end)], false) ==
-                 kCmpEqual) {
+      while (j_end < right_count && compare(rkeys(j), rkeys(j_end), false) == kCmpEqual) {
         ++j_end;
       }
-      while (i < left_count && compare(lkeys[static_cast<size_t>(i)], rkeys[static_cast<size_t>(j)],
-                                       true) == kCmpEqual) {
+      while (i < left_count && compare(lkeys(i), rkeys(j), true) == kCmpEqual) {
         bool any = false;
         for (int k = j; k < j_end; ++k) {
           if (!Matches(i, k)) continue;

@@ -1057,6 +1057,21 @@ void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to, TKeyCol
     return 0;
   };
 
+  // Keys strictly rising through the entries there and on through the records appended (the
+  // record-ID index of rows copied in, say): each appended record goes after all the others,
+  // where the search would put it.
+  bool rising = true;
+  for (size_t i = 1; i < entries.size() && rising; ++i)
+    rising = compare(entries[i - 1], entries[i]) < 0;
+  for (int32_t p = from; p < to && rising; ++p)
+    rising =
+        (p == from ? entries.empty() || compare(entries.back(), p) < 0 : compare(p - 1, p) < 0);
+  if (rising) {
+    entries.reserve(n);
+    for (int32_t p = from; p < to; ++p) entries.push_back(p);
+    return;
+  }
+
   // Each record's group of equal keys, the groups numbered in key order.
   std::vector<int32_t> group(n);
   std::vector<int32_t> group_start;  // first position of each group in the final array

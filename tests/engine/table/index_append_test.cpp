@@ -101,11 +101,14 @@ TEST_F(IndexAppendTest, AppendedRecordsLandWhereOneByOneInsertsPutThem) {
   struct Case {
     int before;
     int appended;
+    bool falling_ids = false;  // record IDs not in the order of the records
   };
-  const Case cases[] = {{0, 1}, {0, 12}, {5, 300}, {11, 1}, {40, 2000}, {0, 3000}};
+  const Case cases[] = {{0, 1},     {0, 12},   {5, 300},        {11, 1},
+                        {40, 2000}, {0, 3000}, {30, 500, true}, {0, 40, true}};
   uint32_t seed = 1;
   for (const Case& c : cases) {
-    SCOPED_TRACE("before " + std::to_string(c.before) + ", appended " + std::to_string(c.appended));
+    SCOPED_TRACE("before " + std::to_string(c.before) + ", appended " + std::to_string(c.appended) +
+                 (c.falling_ids ? ", falling IDs" : ""));
     Make(IndexTestFields(20));
     AddIndex("Nummer;Titel", "Titel", "Nummer");
     AddIndex("Titel;ID", "", "ID");
@@ -113,7 +116,8 @@ TEST_F(IndexAppendTest, AppendedRecordsLandWhereOneByOneInsertsPutThem) {
     std::mt19937 rng(seed++);
     int32_t id = 0;
     for (int i = 0; i < c.before; ++i) Insert(RandomRecord(rng, ++id));
-    for (int i = 0; i < c.appended; ++i) Append(RandomRecord(rng, ++id));
+    for (int i = 0; i < c.appended; ++i)
+      Append(RandomRecord(rng, c.falling_ids ? 100000 - i : ++id));
     if (c.before + c.appended > 12) {
       EXPECT_GT(bulk->PendingAppends(), 0);
       // An index used takes the held-back records alone; the others still wait.
