@@ -610,6 +610,11 @@ int Compare(const TETblValue& left, const TETblValue& right, bool partial, bool 
 
   const TFieldType t = CommonType(left.Type(), right.Type());
   if (t == kFtUnknown) throw ETblException(25);
+  // An Integer and an AutoInc compare as they stand: converting either would only copy it.
+  const auto whole = [](TFieldType x) { return x == kFtInteger || x == kFtAutoInc; };
+  if (t == kFtInteger && whole(left.Type()) && whole(right.Type())) {
+    return Ordering(left.AsInteger(), right.AsInteger());
+  }
 
   // Convert copies only when needed; the originals stay untouched.
   TETblValue left_copy, right_copy;
