@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -502,6 +503,23 @@ TEST(HexDocumentText, HexTextInAndOut) {
 // ---- files ----
 
 TEST(HexDocumentFiles, WorkingCopyInTempDirectoryDeletedWithTheDocument) {
+  // A temporary directory of this test's own: working files of tests running alongside
+  // are named from the same clock and could take the name again once it is free.
+  TempDir temp;
+  const char* const before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", temp.Path().c_str(), 1);
+  struct Restore {
+    bool had;
+    std::string value;
+    ~Restore() {
+      if (had) {
+        ::setenv("TMPDIR", value.c_str(), 1);
+      } else {
+        ::unsetenv("TMPDIR");
+      }
+    }
+  } restore{before != nullptr, saved};
   std::string work;
   {
     Loaded f({1, 2, 3});
