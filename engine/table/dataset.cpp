@@ -345,7 +345,8 @@ void TDataSet::StoreBlobBytes(int field_index, std::vector<uint8_t> bytes, uint6
   if (generation != buffer_generation_ || !Editing()) return;
   TField& field = *fields_.at(field_index);
   TETblValue value;
-  value.SetRaw(field.DataType(), bytes, bytes.empty());
+  const bool empty = bytes.empty();
+  value.SetRaw(field.DataType(), std::move(bytes), empty);
   size_t i = static_cast<size_t>(field_index);
   current_.values[i] = std::move(value);
   current_.blob_deferred[i] = 0;

@@ -941,7 +941,8 @@ TETblValue TEasyDataset::InternalLoadBlob(const TRecordBuffer& buf, int field_in
   if (phys < 0) return value;
   std::vector<uint8_t> bytes;
   manager_->ReadBLOBValue(bytes, storage_field_.at(static_cast<size_t>(field_index)), phys);
-  value.SetRaw(type, bytes, bytes.empty());
+  const bool empty = bytes.empty();
+  value.SetRaw(type, std::move(bytes), empty);
   return value;
 }
 
@@ -1207,7 +1208,8 @@ int TEasyDataset::InternalLocate(const std::vector<int>& fields,
       if (f >= 0 && IsBLOBType(Fields(fields[k]).DataType())) {
         std::vector<uint8_t> bytes;
         manager_->ReadBLOBValue(bytes, f, phys);
-        stored.SetRaw(Fields(fields[k]).DataType(), bytes, bytes.empty());
+        const bool empty = bytes.empty();
+        stored.SetRaw(Fields(fields[k]).DataType(), std::move(bytes), empty);
       } else {
         stored = ReadStoredField(record, fields[k]);
       }

@@ -51,7 +51,8 @@ TETblValue TEasyDataset::ReadStoredValue(int32_t phys, int field_index) {
     }
     std::vector<uint8_t> bytes;
     manager_->ReadBLOBValue(bytes, f, phys);
-    value.SetRaw(type, bytes, bytes.empty());
+    const bool empty = bytes.empty();
+    value.SetRaw(type, std::move(bytes), empty);
     return value;
   }
   return ReadStoredField(record, field_index);

@@ -218,6 +218,14 @@ void TETblValue::SetRaw(TFieldType type, std::span<const uint8_t> data, bool nul
   borrowed_size_ = 0;
 }
 
+void TETblValue::SetRaw(TFieldType type, std::vector<uint8_t>&& data, bool null) {
+  owned_ = std::move(data);
+  type_ = type;
+  null_ = null;
+  borrowed_ = nullptr;
+  borrowed_size_ = 0;
+}
+
 void TETblValue::Borrow(TFieldType type, std::span<const uint8_t> data, bool null) {
   type_ = type;
   null_ = null;

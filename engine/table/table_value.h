@@ -85,6 +85,8 @@ class TETblValue {
   void SetMemo(std::string_view utf8, TFieldType type = kFtMemo);  // Memo or FmtMemo
   // Bytes in the value encoding of `type`, copied.
   void SetRaw(TFieldType type, std::span<const uint8_t> data, bool null = false);
+  // The same with bytes the value takes over (a BLOB just read), not copied.
+  void SetRaw(TFieldType type, std::vector<uint8_t>&& data, bool null = false);
   // Bytes in the value encoding of `type`, borrowed: `data` must outlive the value (or the
   // next setter call). Copying a borrowing value gives an owning copy.
   void Borrow(TFieldType type, std::span<const uint8_t> data, bool null = false);
