@@ -481,6 +481,10 @@ bool TBLOBStore::MatchRecordCount(int32_t table_record_count) {
 
 size_t TBLOBStore::HeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) const {
   EnsureParsed();
+  return CheckedHeaderIndex(field_no, phys_rec_no, op);
+}
+
+size_t TBLOBStore::CheckedHeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) const {
   const char* name = OpName(static_cast<int>(op));
   if (field_no < 0 || static_cast<size_t>(field_no) >= blob_index_of_field_.size()) {
     Fail(std::string("Error in TEasyDataManager.") + name +
@@ -496,7 +500,34 @@ size_t TBLOBStore::HeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) co
          " - invalid record number, PhysRecNo = " + std::to_string(phys_rec_no) +
          ", RecordCount = " + std::to_string(file_header_.RecordCount));
   }
+  if (pending_image_) {
+    return static_cast<size_t>(phys_rec_no) * static_cast<size_t>(file_header_.BLOBFieldCount) +
+           static_cast<size_t>(k);
+  }
   return static_cast<size_t>(blob_map_[phys_rec_no]) + static_cast<size_t>(k);
+}
+
+const BLOBHeaderType& TBLOBStore::HeaderForRead(size_t index) {
+  if (!pending_image_) return headers_[index];
+  // A pending image parsed whole when it was first read, so every header in it is known to
+  // be sound; reading one needs none of the others (a query that reads a few values of a
+  // large table would otherwise decode the headers of all of them).
+  const uint8_t* p = pending_image_->data();
+  const uint8_t* q = p + kBLOBFileHeaderSize + index * static_cast<size_t>(kBLOBHeaderSize);
+  BLOBHeaderType& h = read_header_;
+  const int32_t part_count = GetInt32(q);
+  h.PartListOffset = GetInt32(q + 4);
+  h.StoredSize = GetInt32(q + 8);
+  h.ValueSize = GetInt32(q + 12);
+  std::memcpy(h.BLOBCRC.data(), q + 16, h.BLOBCRC.size());
+  std::memcpy(h.Filler.data(), q + 29, h.Filler.size());
+  h.parts.resize(static_cast<size_t>(std::max(part_count, 0)));
+  for (size_t i = 0; i < h.parts.size(); ++i) {
+    const uint8_t* r = p + h.PartListOffset + i * static_cast<size_t>(kBLOBPartSize);
+    h.parts[i].FirstBlock = GetInt32(r);
+    h.parts[i].BlockCount = GetInt32(r + 4);
+  }
+  return h;
 }
 
 const BLOBHeaderType& TBLOBStore::Header(int32_t field_no, int32_t phys_rec_no) const {
@@ -625,15 +656,16 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
       (file_header_.RecordCount == 0 || file_header_.BLOBFieldCount == 0)) {
     return;  // no BLOB slots: every value is empty
   }
-  size_t index = HeaderIndex(field_no, phys_rec_no, TOp::kRead);
-  if (headers_[index].PartCount() == 0) return;
+  if (log_.HasPendingWrites()) EnsureParsed();
+  size_t index = CheckedHeaderIndex(field_no, phys_rec_no, TOp::kRead);
+  if (HeaderForRead(index).PartCount() == 0) return;
   if (log_.HasPendingWrites()) {
     log_.FlushPendingWrites();
     SaveBLOBHeaders();  // compacts the header table: look the header up again
     index = HeaderIndex(field_no, phys_rec_no, TOp::kRead);
     if (headers_[index].PartCount() == 0) return;
   }
-  const BLOBHeaderType& header = headers_[index];
+  const BLOBHeaderType& header = HeaderForRead(index);
   const int32_t bs = file_header_.BLOBBlockSize;
   const int level = settings_.compression_level;
   const int32_t stored = header.StoredSize;

@@ -195,6 +195,12 @@ class TBLOBStore {
   enum class TOp { kRead, kWrite, kDelete };
   // Index into headers_ of the value's header; raises the missing-field messages.
   size_t HeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) const;
+  // The same without parsing a pending image: while one is pending the headers lie in it in
+  // record order, BLOBFieldCount per record.
+  size_t CheckedHeaderIndex(int32_t field_no, int32_t phys_rec_no, TOp op) const;
+  // The header at `index` for reading a value: from headers_, or while an image is pending
+  // decoded from it into read_header_ (valid until the next call).
+  const BLOBHeaderType& HeaderForRead(size_t index);
   // The image's file header when it suits this table (sizes in range, this table's count of
   // BLOB fields), else nullopt.
   std::optional<BLOBFileHeaderType> UsableFileHeader(std::span<const uint8_t> image) const;
@@ -219,6 +225,7 @@ class TBLOBStore {
   // An image seen at an earlier open, not parsed yet: until it is, only file_header_ and
   // total_blocks_ are current, and every use of the headers and lists parses it first.
   std::shared_ptr<const std::vector<uint8_t>> pending_image_;
+  BLOBHeaderType read_header_;  // see HeaderForRead
 };
 
 }  // namespace hv

@@ -51,7 +51,18 @@ TEST(BLOBHeaderReload, ReopenSeesTheCurrentHeaders) {
   t.PutFileBytes(t.bif, second_bif);
   t.store = t.MakeStore();
   t.store->LoadBLOBHeaders();
+  EXPECT_EQ(t.Read(kMemo, 10), TextBytes(3000, 3));  // in two parts
+  // Read from the image seen before without taking the rest of it: each field of each record
+  // still finds its own value, and a write afterwards keeps the others.
+  EXPECT_EQ(t.Read(kBlob, 11000), TextBytes(5, 4));
+  EXPECT_EQ(t.Read(kMemo, 20), TextBytes(40, 5));
+  EXPECT_TRUE(t.Read(kBlob, 20).empty());
+  EXPECT_TRUE(t.Read(kMemo, 11000).empty());
+  t.store->WriteBLOBValue(TextBytes(60, 7), kBlob, 20);
   EXPECT_EQ(t.Read(kMemo, 10), TextBytes(3000, 3));
+  EXPECT_EQ(t.Read(kBlob, 20), TextBytes(60, 7));
+  EXPECT_EQ(t.Read(kMemo, 20), TextBytes(40, 5));
+  EXPECT_TRUE(t.store->CheckConsistency().empty());
 
   // Opened from a file seen before and saved, appended to or written at once, without a
   // read first: nothing of the headers is lost.
