@@ -13,7 +13,8 @@
 //   cache.Written(rec_no, bytes);          // after the log wrote a record
 //
 // When the chunks held would pass `budget` bytes, every chunk is dropped and reading
-// starts over. Whoever writes the records area other than through Written calls Clear.
+// starts over. Dropped chunks of the usual size go to a pool the next cache takes from, so
+// that a table opened for every query does not take fresh memory from the system each time. Whoever writes the records area other than through Written calls Clear.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,9 @@ class TAbstractFile;
 class TRecordFileCache {
  public:
   TRecordFileCache(int64_t header_size, int32_t rec_size, uint64_t budget);
+  ~TRecordFileCache();
+  TRecordFileCache(const TRecordFileCache&) = delete;
+  TRecordFileCache& operator=(const TRecordFileCache&) = delete;
 
   void Read(TAbstractFile& file, int32_t first, int32_t count, std::span<uint8_t> out);
   // Record `rec_no` now holds `stored` (RecSize bytes) in the file.
@@ -37,6 +41,8 @@ class TRecordFileCache {
   uint64_t HeldBytes() const { return held_bytes_; }
 
  private:
+  // Bytes allocated per chunk: the pool's size, or one record when records are larger.
+  int32_t ChunkBytes() const;
   uint8_t* Chunk(TAbstractFile& file, size_t chunk_no);
 
   int64_t header_size_;
