@@ -648,6 +648,23 @@ void TBLOBStore::WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_n
   log_.AddBLOBWrite(std::move(buffer), std::move(parts));
 }
 
+void TBLOBStore::PrefetchValue(int32_t field_no, int32_t phys_rec_no) const {
+  if (field_no < 0 || static_cast<size_t>(field_no) >= blob_index_of_field_.size()) return;
+  const int32_t k = blob_index_of_field_[static_cast<size_t>(field_no)];
+  if (k < 0 || phys_rec_no < 0 || phys_rec_no >= file_header_.RecordCount) return;
+  if (pending_image_) {
+    const size_t index =
+        static_cast<size_t>(phys_rec_no) * static_cast<size_t>(file_header_.BLOBFieldCount) +
+        static_cast<size_t>(k);
+    __builtin_prefetch(pending_image_->data() + kBLOBFileHeaderSize +
+                       index * static_cast<size_t>(kBLOBHeaderSize));
+  } else if (static_cast<size_t>(phys_rec_no) < blob_map_.size()) {
+    const size_t index =
+        static_cast<size_t>(blob_map_[static_cast<size_t>(phys_rec_no)]) + static_cast<size_t>(k);
+    if (index < headers_.size()) __builtin_prefetch(&headers_[index]);
+  }
+}
+
 void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
                                int32_t phys_rec_no) {
   stream.clear();

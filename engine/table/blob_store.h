@@ -155,6 +155,9 @@ class TBLOBStore {
   // ChangeCounter and flushes).
   bool MatchRecordCount(int32_t table_record_count);
 
+  // Brings the value's header towards the processor (see TDataSet::InternalPrefetch);
+  // never raises, nothing for numbers out of range.
+  void PrefetchValue(int32_t field_no, int32_t phys_rec_no) const;
   // Replaces `stream` with the value of field `field_no` (a position in the field list) of
   // record `phys_rec_no`; empty for no value.
   void ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no, int32_t phys_rec_no);

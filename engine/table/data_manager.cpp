@@ -839,6 +839,16 @@ void TEasyDataManager::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field
   blobs_->ReadBLOBValue(stream, field_no, phys);
 }
 
+void TEasyDataManager::PrefetchRecord(int32_t phys) {
+  TDataManagerLock lock(*this);
+  if (file_cache_ && phys >= 0 && phys < headers_.header.RecordCount) file_cache_->Prefetch(phys);
+}
+
+void TEasyDataManager::PrefetchBLOBValue(int32_t field_no, int32_t phys) {
+  TDataManagerLock lock(*this);
+  if (blobs_) blobs_->PrefetchValue(field_no, phys);
+}
+
 void TEasyDataManager::WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_no,
                                       int32_t phys) {
   TDataManagerLock lock(*this);

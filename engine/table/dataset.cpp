@@ -1234,6 +1234,13 @@ void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {
   if (pos < 0 || pos >= InternalRecordCount()) {
     throw std::out_of_range(Prefixed(name_, "Row " + std::to_string(pos) + " out of range"));
   }
+  // Rows read one after the other are read ahead: the rows of a sorted list lie all over the
+  // table, and waiting for memory row by row costs more than reading them.
+  constexpr int kReadAhead = 8;
+  if (pos == row_read_ + 1 && pos + kReadAhead < InternalRecordCount()) {
+    InternalPrefetch(pos + kReadAhead);
+  }
+  row_read_ = pos;
   TRecordBuffer buf;
   FetchInto(pos, buf);
   for (size_t i = 0; i < buf.values.size(); ++i) {

@@ -357,6 +357,9 @@ class TDataSet {
   // whole record.
   virtual TETblValue InternalReadField(int pos, int field_index);
   virtual TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index);
+  // A hint that the row at `pos` is read soon (rows are being read in order): what it is
+  // stored in may be brought towards the processor ahead of the read. Changes nothing.
+  virtual void InternalPrefetch(int /*pos*/) {}
   // Defaults of a new record (buf has every value NULL of the field's type); e.g. the
   // next RecordID as bookmark.
   virtual void InternalInitRecord(TRecordBuffer& /*buf*/) {}
@@ -464,7 +467,8 @@ class TDataSet {
   bool modified_ = false;
   bool eof_ = true;
   bool bof_ = true;
-  int pos_ = -1;  // position of the current record, -1 none
+  int pos_ = -1;       // position of the current record, -1 none
+  int row_read_ = -1;  // the row GetRowValues read last
   TRecordBuffer current_;
   TRecordBuffer saved_;  // the browse record while inserting (Cancel returns to it)
   std::array<TRecordBuffer, 3> key_buffers_;

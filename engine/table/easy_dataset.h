@@ -200,9 +200,10 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   // With Filtered, the visible list holds the records that meet Filter (search_parser.h;
   // FilterOptions foCaseInsensitive / foNoPartialCompare). A condition on a field that
   // leads an ascending index (for text: one whose case rule fits the options) is answered
-  // through the index, others (and text compared as a prefix) record by record. A text that does not parse, or names an
-  // unknown field, raises from SetFilter / SetFiltered / SetFilterOptions (the text stays
-  // set; the list shows every record until it is corrected).
+  // through the index, others (and text compared as a prefix) record by record. A text
+  // that does not parse, or names an unknown field, raises from SetFilter / SetFiltered /
+  // SetFilterOptions (the text stays set; the list shows every record until it is corrected).
+  //
   // Navigation to the first / last / next / prior record that passes Filter (also when
   // Filtered is off); false when there is none.
   bool FindFirst();
@@ -283,6 +284,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   void InternalFetch(int pos, TRecordBuffer& buf) override;
   TETblValue InternalReadField(int pos, int field_index) override;
   TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index) override;
+  void InternalPrefetch(int pos) override;
   void InternalInitRecord(TRecordBuffer& buf) override;
   void InternalValidateWrite(const TField& field, TETblValue& value) override;
   int InternalPost(TRecordBuffer& buf, bool inserting) override;

@@ -53,9 +53,13 @@ TRecordFileCache::TRecordFileCache(int64_t header_size, int32_t rec_size, uint64
       budget_(budget),
       chunk_records_(std::max(kChunkBytes / std::max(rec_size, 1), 1)) {}
 
-TRecordFileCache::~TRecordFileCache() { Clear(); }
+TRecordFileCache::~TRecordFileCache() {
+  Clear();
+}
 
-int32_t TRecordFileCache::ChunkBytes() const { return std::max(rec_size_, kChunkBytes); }
+int32_t TRecordFileCache::ChunkBytes() const {
+  return std::max(rec_size_, kChunkBytes);
+}
 
 void TRecordFileCache::Clear() {
   if (ChunkBytes() == kChunkBytes) {
@@ -104,6 +108,19 @@ void TRecordFileCache::Read(TAbstractFile& file, int32_t first, int32_t count,
                 static_cast<size_t>(take) * rec);
     done += take;
   }
+}
+
+void TRecordFileCache::Prefetch(int32_t rec_no) const {
+  if (rec_no < 0) return;
+  const auto chunk_no = static_cast<size_t>(rec_no / chunk_records_);
+  if (chunk_no >= chunks_.size() || !chunks_[chunk_no]) return;
+  const uint8_t* at =
+      chunks_[chunk_no].get() + static_cast<size_t>(rec_no % chunk_records_) * rec_size_;
+  constexpr size_t kLine = 64;
+  for (size_t off = 0; off < static_cast<size_t>(rec_size_) && off < 8 * kLine; off += kLine) {
+    __builtin_prefetch(at + off);
+  }
+  __builtin_prefetch(at + rec_size_ - 1);
 }
 
 void TRecordFileCache::Written(int32_t rec_no, std::span<const uint8_t> stored) {

@@ -13,8 +13,9 @@
 //   cache.Written(rec_no, bytes);          // after the log wrote a record
 //
 // When the chunks held would pass `budget` bytes, every chunk is dropped and reading
-// starts over. Dropped chunks of the usual size go to a pool the next cache takes from, so
-// that a table opened for every query does not take fresh memory from the system each time. Whoever writes the records area other than through Written calls Clear.
+// starts over. Whoever writes the records area other than through Written calls Clear.
+// Dropped chunks of the usual size go to a pool the next cache takes from, so that a table
+// opened for every query does not take fresh memory from the system each time.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,8 @@ class TRecordFileCache {
   // Record `rec_no` now holds `stored` (RecSize bytes) in the file.
   void Written(int32_t rec_no, std::span<const uint8_t> stored);
   void Clear();
+  // Brings record `rec_no` towards the processor when its chunk is held; nothing otherwise.
+  void Prefetch(int32_t rec_no) const;
   int32_t ChunkRecords() const { return chunk_records_; }
   uint64_t HeldBytes() const { return held_bytes_; }
 
