@@ -312,6 +312,7 @@ void TEasyDataset::WithManager(const std::function<void(TEasyDataManager&)>& fn)
 // ---- open and close ----
 
 void TEasyDataset::InternalOpen() {
+  read_ahead_ = {};
   TEasySessionLock engine(EngineSession());
   TEasyDataManager* m = nullptr;
   int rc = 0;
@@ -366,6 +367,7 @@ void TEasyDataset::InternalOpen() {
 }
 
 void TEasyDataset::InternalClose() {
+  read_ahead_ = {};
   if (manager_ != nullptr) {
     TEasyDataManager* m = manager_;
     manager_ = nullptr;
@@ -904,11 +906,39 @@ TETblValue TEasyDataset::ReadStoredField(std::span<const uint8_t> record, int fi
   return layout.ReadField(record, f);
 }
 
+std::span<const uint8_t> TEasyDataset::ReadAheadRecord(int32_t phys) {
+  // Rows of a list in record order (no index, or the record ID's) are read in blocks: one
+  // read of many records instead of a trip through the record page cache for each. Reading
+  // ahead starts at the third record asked for in a row; a list in any other order never
+  // reads ahead.
+  constexpr int32_t kAheadRecords = 128;
+  TReadAhead& a = read_ahead_;
+  const int32_t counter = manager_->Header().ChangeCounter;
+  if (phys != a.last_phys) {  // several fields of one record keep the run
+    a.run = phys == a.last_phys + 1 ? a.run + 1 : 0;
+    a.last_phys = phys;
+  }
+  if (a.manager != manager_ || a.counter != counter) {
+    a.manager = manager_;
+    a.counter = counter;
+    a.count = 0;
+  }
+  if (phys < a.first || phys >= a.first + a.count) {
+    if (a.run < 2) return {};
+    a.first = phys;
+    a.count = manager_->ReadRecords(phys, kAheadRecords, a.bytes);
+    if (a.count <= 0) return {};
+  }
+  const auto rec = static_cast<size_t>(manager_->Layout().RecSize());
+  return std::span<const uint8_t>(a.bytes).subspan(static_cast<size_t>(phys - a.first) * rec, rec);
+}
+
 void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
   TEasyDatasetLock lock(*this);
   EnsureList();
   const int32_t phys = visible_.at(static_cast<size_t>(pos));
-  const std::span<const uint8_t> record = manager_->GetRecordPtr(phys);
+  std::span<const uint8_t> record = ReadAheadRecord(phys);
+  if (record.empty()) record = manager_->GetRecordPtr(phys);
   const TRecordLayout& layout = manager_->Layout();
   for (size_t i = 0; i < storage_field_.size(); ++i) {
     const int32_t f = storage_field_[i];
@@ -941,7 +971,13 @@ void TEasyDataset::InternalPrefetch(int pos) {
 TETblValue TEasyDataset::InternalReadField(int pos, int field_index) {
   TEasyDatasetLock lock(*this);
   EnsureList();
-  return ReadStoredValue(visible_.at(static_cast<size_t>(pos)), field_index);
+  const int32_t phys = visible_.at(static_cast<size_t>(pos));
+  const int32_t f = storage_field_.at(static_cast<size_t>(field_index));
+  if (scan_record_.empty() && !(f >= 0 && IsBLOBType(FieldDefs()[field_index].Type))) {
+    const std::span<const uint8_t> record = ReadAheadRecord(phys);
+    if (!record.empty()) return ReadStoredField(record, field_index);
+  }
+  return ReadStoredValue(phys, field_index);
 }
 
 TETblValue TEasyDataset::InternalLoadBlob(const TRecordBuffer& buf, int field_index) {

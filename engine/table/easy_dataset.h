@@ -316,6 +316,9 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   // PhysRecNo of a RecordID, -1 when none.
   int32_t PhysOfRecordID(int32_t id);
   TETblValue ReadStoredField(std::span<const uint8_t> record, int field_index) const;
+  // The stored bytes of record `phys` when rows are being read in record order, read ahead
+  // in a block past the record page cache; empty otherwise (GetRecordPtr then).
+  std::span<const uint8_t> ReadAheadRecord(int32_t phys);
   // Lower/upper bound of a key over the first `fields` key fields of index `index_no`.
   int32_t LowerBound(int32_t index_no, const TIndexKey& key, int32_t fields, bool partial);
   int32_t UpperBound(int32_t index_no, const TIndexKey& key, int32_t fields, bool partial);
@@ -406,6 +409,17 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   int32_t fetched_id_ = 0;
   int32_t fetched_phys_ = -1;
   std::span<const uint8_t> scan_record_;
+  // Records read ahead (see ReadAheadRecord): valid for this manager while its
+  // ChangeCounter stays what it was when they were read.
+  struct TReadAhead {
+    const TEasyDataManager* manager = nullptr;
+    int32_t counter = 0;
+    int32_t first = 0;
+    int32_t count = 0;
+    int32_t last_phys = -2;  // the record asked for last
+    int32_t run = 0;         // how many asks in a row took the next record
+    std::vector<uint8_t> bytes;
+  } read_ahead_;
   std::string distinct_fields_;
   TSearchParser filter_parser_;
   std::string filter_text_;
