@@ -62,16 +62,23 @@ std::vector<uint8_t> TEasyDataset::ScanRecordCondition(const std::vector<uint8_t
       dataset.scan_record_ = {};
     }
   } reset{*this};
-  for (int32_t first = 0; first < n; first += kBlockRecords) {
-    // Only the part of the block from its first to its last wanted record is read.
-    int32_t from = first;
-    int32_t to = std::min(n, first + kBlockRecords);
-    while (from < to && !is_wanted(from)) ++from;
-    while (to > from && !is_wanted(to - 1)) --to;
-    if (from == to) continue;
-    const int32_t got = manager_->ReadRecords(from, to - from, block);
+  // Runs of wanted records are read whole; a gap of unwanted records is read along when it
+  // is short, so that a dense set reads in few calls and a sparse one copies little.
+  constexpr int32_t kMaxGap = 4;
+  for (int32_t first = 0; first < n;) {
+    while (first < n && !is_wanted(first)) ++first;
+    if (first == n) break;
+    int32_t end = first + 1;  // past the last wanted record of the run
+    for (int32_t next = end; next < n && next - first < kBlockRecords; ++next) {
+      if (is_wanted(next)) {
+        end = next + 1;
+      } else if (next - end >= kMaxGap) {
+        break;
+      }
+    }
+    const int32_t got = manager_->ReadRecords(first, end - first, block);
     for (int32_t i = 0; i < got; ++i) {
-      const int32_t phys = from + i;
+      const int32_t phys = first + i;
       if (!is_wanted(phys)) continue;
       const std::span<const uint8_t> record =
           std::span<const uint8_t>(block).subspan(static_cast<size_t>(i) * rec_size, rec_size);
@@ -79,6 +86,7 @@ std::vector<uint8_t> TEasyDataset::ScanRecordCondition(const std::vector<uint8_t
       scan_record_ = record;
       if (record_condition_(phys, record)) pass[static_cast<size_t>(phys)] = 1;
     }
+    first = end;
   }
   return pass;
 }
