@@ -104,8 +104,8 @@ bool CanFold() {
 
 uint32_t Crc32(std::span<const uint8_t> data) {
 #ifdef HV_CRC32_FOLDING
-  // Short buffers are not worth the set-up of the folding lanes.
-  if (data.size() >= 256 && CanFold()) {
+  // The folding takes 64 bytes at least; below that the table is as quick.
+  if (data.size() >= 64 && CanFold()) {
     const size_t folded = data.size() & ~static_cast<size_t>(15);
     const uint32_t crc = ~FoldCrc32(0xFFFFFFFFu, data.data(), folded);
     return TableCrc32(crc, data.data() + folded, data.size() - folded);
