@@ -174,6 +174,26 @@ TEST(MemoryStoreTest, FilesLiveAsLongAsTheStore) {
   EXPECT_EQ(store.OpenFileCount(), 2u);
 }
 
+TEST(MemoryStoreTest, GapsAndRegrownBytesReadAsZeros) {
+  TMemoryPlainFileSystem store("mem");
+  TAbstractFile* file = store.OpenFile("a.dat", true, false, false);
+  const std::string z(1, '\0');
+  file->WriteBuffer(Bytes("abcdefgh"));
+  file->SetSize(3);  // cut, then grown again: what was cut off does not come back
+  file->SetSize(6);
+  EXPECT_EQ(ReadText(*file), "abc" + z + z + z);
+  file->Seek(9, 0);  // a write past the end leaves a gap of zeros
+  file->WriteBuffer(Bytes("xy"));
+  EXPECT_EQ(ReadText(*file), "abc" + z + z + z + z + z + z + "xy");
+  file->SetSize(4);
+  file->Seek(6, 0);
+  file->WriteBuffer(Bytes("q"));
+  EXPECT_EQ(ReadText(*file), "abc" + z + z + z + "q");
+  file->Seek(2, 0);  // over the end without a gap
+  file->WriteBuffer(Bytes("CDEFGHIJ"));
+  EXPECT_EQ(ReadText(*file), "abCDEFGHIJ");
+}
+
 TEST(TemporaryStoreTest, FilesStayUntilTheStoreGoes) {
   ScratchDir dir;
   const std::string path = dir.File("tmp1.dat");
