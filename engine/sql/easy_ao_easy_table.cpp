@@ -116,15 +116,17 @@ void TEasyAOEasyTableRows::WriteRecord(std::vector<TETblValue>& values) {
   // values written once the record is there.
   std::vector<uint8_t> record = manager.NewRecordBuffer(manager.Header().LastAutoInc + 1);
   const int count = std::min(static_cast<int>(values.size()), table_.FieldCount());
-  std::vector<TETblValue> blobs(static_cast<size_t>(count));
-  bool any_blob = false;
+  std::vector<TETblValue> blobs;  // by field, once a BLOB field has a value
   for (int i = 0; i < count; ++i) {
-    if (values[static_cast<size_t>(i)].IsNull()) continue;
+    // The values are this row's own: each is converted where it is.
+    TETblValue& value = values[static_cast<size_t>(i)];
+    if (value.IsNull()) continue;
     const TField& field = table_.Fields(i);
     const TFieldType type = field.DataType();
-    TETblValue value = values[static_cast<size_t>(i)];
     if (value.Type() != type) value.Convert(type);
-    if (!value.IsNull() && type == kFtString && field.Size() > 0) {
+    // Text is no longer than its bytes: only values with more bytes than the field can be
+    // too long.
+    if (!value.IsNull() && type == kFtString && field.Size() > 0 && value.Size() > field.Size()) {
       const std::string ansi = value.AnsiText();
       if (static_cast<int32_t>(ansi.size()) > field.Size())
         value.SetAnsiString(std::string_view(ansi).substr(0, static_cast<size_t>(field.Size())));
@@ -137,15 +139,15 @@ void TEasyAOEasyTableRows::WriteRecord(std::vector<TETblValue>& values) {
       const bool empty = value.IsNull() || value.Data().empty();
       layout.SetFieldNull(record, i, empty);
       if (!empty) {
+        blobs.resize(static_cast<size_t>(count));
         blobs[static_cast<size_t>(i)] = std::move(value);
-        any_blob = true;
       }
       continue;
     }
     layout.WriteField(record, i, value);
   }
   manager.AppendRecord(record, table_.CurrentIndexNo());
-  if (any_blob) {
+  if (!blobs.empty()) {
     const int32_t phys = manager.RecordCount() - 1;
     for (int i = 0; i < count; ++i) {
       const TETblValue& value = blobs[static_cast<size_t>(i)];
