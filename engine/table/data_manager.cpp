@@ -830,6 +830,31 @@ void TEasyDataManager::ReadIndexKey(int32_t phys, std::span<const int32_t> field
   ReadIndexKeyFromRecord(*layout_, cache_->GetRecordPtr(phys), fields, key);
 }
 
+void TEasyDataManager::ReadIndexKeys(int32_t first, int32_t count, std::span<const int32_t> fields,
+                                     TIndexKey& key,
+                                     const std::function<void(int32_t, TIndexKey&)>& each) {
+  TDataManagerLock lock(*this);
+  constexpr int32_t kBlockRecords = 1024;
+  const auto rec = static_cast<size_t>(layout_->RecSize());
+  const int32_t end = first + std::max(count, 0);
+  std::vector<uint8_t> block;
+  int32_t p = first;
+  while (p < end) {
+    const int32_t got = first < 0 ? 0 : ReadRecords(p, std::min(kBlockRecords, end - p), block);
+    if (got <= 0) break;
+    for (int32_t i = 0; i < got; ++i, ++p) {
+      ReadIndexKeyFromRecord(*layout_, std::span<const uint8_t>(block).subspan(i * rec, rec),
+                             fields, key);
+      each(p, key);
+    }
+  }
+  // Records the table does not have fail as they do one by one.
+  for (; p < end; ++p) {
+    ReadIndexKey(p, fields, key);
+    each(p, key);
+  }
+}
+
 // --------------------------------------------------------------------------- BLOB values
 
 void TEasyDataManager::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no, int32_t phys) {

@@ -271,6 +271,9 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   // ---- TIndexRecordSource
   const TTableHeaders& IndexTableHeaders() const override { return headers_; }
   void ReadIndexKey(int32_t phys, std::span<const int32_t> fields, TIndexKey& key) override;
+  // In blocks of records past the record page cache.
+  void ReadIndexKeys(int32_t first, int32_t count, std::span<const int32_t> fields, TIndexKey& key,
+                     const std::function<void(int32_t, TIndexKey&)>& each) override;
 
  private:
   // TBLOBWriteLog

@@ -54,13 +54,12 @@ class TSortKeys {
       : header_(header), width_(header.KeyFields.size()) {
     values_.resize(static_cast<size_t>(n) * width_);
     ids_.resize(static_cast<size_t>(n));
-    for (int32_t p = 0; p < n; ++p) {
-      source.ReadIndexKey(p, header.KeyFields, scratch);
+    source.ReadIndexKeys(0, n, header.KeyFields, scratch, [this](int32_t p, TIndexKey& key) {
       const size_t at = static_cast<size_t>(p) * width_;
-      ids_[static_cast<size_t>(p)] = scratch.RecordID;
-      for (size_t k = 0; k < width_ && k < scratch.Values.size(); ++k)
-        values_[at + k] = std::move(scratch.Values[k]);
-    }
+      ids_[static_cast<size_t>(p)] = key.RecordID;
+      for (size_t k = 0; k < width_ && k < key.Values.size(); ++k)
+        values_[at + k] = std::move(key.Values[k]);
+    });
     key_fields_ = std::min<int32_t>(header.KeyFieldCount, static_cast<int32_t>(width_));
     by_sort_key_.assign(width_, 0);
     for (int32_t k = 0; k < key_fields_; ++k) {
@@ -190,12 +189,12 @@ class TIndexList::TKeyColumns {
       : fields_(std::move(fields)), n_(static_cast<size_t>(n)) {
     columns_.assign(fields_.size(), std::vector<TIndexKeyValue>(n_));
     ids_.resize(n_);
-    for (size_t p = 0; p < n_; ++p) {
-      source.ReadIndexKey(static_cast<int32_t>(p), fields_, scratch);
-      ids_[p] = scratch.RecordID;
-      for (size_t c = 0; c < fields_.size() && c < scratch.Values.size(); ++c)
-        columns_[c][p] = std::move(scratch.Values[c]);
-    }
+    source.ReadIndexKeys(0, n, fields_, scratch, [this](int32_t p, TIndexKey& key) {
+      const auto at = static_cast<size_t>(p);
+      ids_[at] = key.RecordID;
+      for (size_t c = 0; c < fields_.size() && c < key.Values.size(); ++c)
+        columns_[c][at] = std::move(key.Values[c]);
+    });
   }
 
   int32_t Id(int32_t p) const { return ids_[static_cast<size_t>(p)]; }

@@ -50,6 +50,15 @@ class TIndexRecordSource {
   // Fills `key` with record `phys`'s RecordID and the values of `fields` in that order
   // (key.Values.size() == fields.size(); the entry for a field -1 is not read).
   virtual void ReadIndexKey(int32_t phys, std::span<const int32_t> fields, TIndexKey& key) = 0;
+  // The keys of records first .. first + count - 1 in turn: each is read into `key` and
+  // handed to `each` with its number. A source that can read many records at once does.
+  virtual void ReadIndexKeys(int32_t first, int32_t count, std::span<const int32_t> fields,
+                             TIndexKey& key, const std::function<void(int32_t, TIndexKey&)>& each) {
+    for (int32_t p = first; p < first + count; ++p) {
+      ReadIndexKey(p, fields, key);
+      each(p, key);
+    }
+  }
 };
 
 // Yields the key of a record that is not (yet) in the source, as ReadIndexKey does.
