@@ -1,5 +1,8 @@
 #include "engine/table/buffer_log.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,15 +21,72 @@ TaaBufferLogArray::TaaBufferLogArray(TAbstractFile* dat, int64_t header_size, in
       block_size_(block_size),
       ticks_(std::move(ticks)) {}
 
+namespace {
+constexpr size_t kRecordPageBytes = 64 * 1024;
+}
+
+void TaaBufferLogArray::TNewestEntries::Put(int32_t rec_no, size_t entry) {
+  if ((used_ + 1) * 2 > slots_.size()) Grow();
+  auto& slot = slots_[SlotOf(rec_no)];
+  if (slot.first == kFree) {
+    slot.first = rec_no;
+    ++used_;
+  }
+  slot.second = static_cast<uint32_t>(entry);
+}
+
+int64_t TaaBufferLogArray::TNewestEntries::Find(int32_t rec_no) const {
+  if (used_ == 0) return -1;
+  const auto& slot = slots_[SlotOf(rec_no)];
+  return slot.first == kFree ? -1 : static_cast<int64_t>(slot.second);
+}
+
+void TaaBufferLogArray::TNewestEntries::Clear() {
+  if (slots_.size() > 1024) {
+    slots_ = {};
+  } else {
+    std::fill(slots_.begin(), slots_.end(), std::pair<int32_t, uint32_t>(kFree, 0));
+  }
+  used_ = 0;
+}
+
+size_t TaaBufferLogArray::TNewestEntries::SlotOf(int32_t rec_no) const {
+  // The slot holding rec_no, or the free slot where it goes (the table is never full).
+  const size_t mask = slots_.size() - 1;
+  size_t at = (static_cast<uint32_t>(rec_no) * 0x9E3779B1u) & mask;
+  while (slots_[at].first != kFree && slots_[at].first != rec_no) at = (at + 1) & mask;
+  return at;
+}
+
+void TaaBufferLogArray::TNewestEntries::Grow() {
+  std::vector<std::pair<int32_t, uint32_t>> old = std::move(slots_);
+  slots_.assign(std::max<size_t>(64, old.size() * 2), {kFree, 0});
+  for (const auto& [rec_no, entry] : old) {
+    if (rec_no != kFree) slots_[SlotOf(rec_no)] = {rec_no, entry};
+  }
+}
+
+std::span<const uint8_t> TaaBufferLogArray::StoreRecord(std::span<const uint8_t> record) {
+  if (record_pages_.empty() || page_capacity_ - page_used_ < record.size()) {
+    page_capacity_ = std::max(kRecordPageBytes, record.size());
+    record_pages_.push_back(std::make_unique_for_overwrite<uint8_t[]>(page_capacity_));
+    page_used_ = 0;
+  }
+  uint8_t* at = record_pages_.back().get() + page_used_;
+  if (!record.empty()) std::memcpy(at, record.data(), record.size());
+  page_used_ += record.size();
+  return {at, record.size()};
+}
+
 void TaaBufferLogArray::AddRecordWrite(int32_t rec_no, std::span<const uint8_t> record) {
   Entry entry;
   entry.tick = ticks_();
   entry.key = rec_no;
   entry.kind = 0;
-  entry.buffer.assign(record.begin(), record.end());
-  buffered_bytes_ += entry.buffer.size();
+  entry.record = StoreRecord(record);
+  buffered_bytes_ += record.size();
   entries_.push_back(std::move(entry));
-  newest_[rec_no] = entries_.size() - 1;
+  newest_.Put(rec_no, entries_.size() - 1);
 }
 
 void TaaBufferLogArray::AddBLOBWrite(std::vector<uint8_t> blocks,
@@ -42,9 +102,9 @@ void TaaBufferLogArray::AddBLOBWrite(std::vector<uint8_t> blocks,
 }
 
 std::span<const uint8_t> TaaBufferLogArray::FindRecord(int32_t rec_no) const {
-  const auto it = newest_.find(rec_no);
-  if (it == newest_.end()) return {};
-  return entries_[it->second].buffer;
+  const int64_t entry = newest_.Find(rec_no);
+  if (entry < 0) return {};
+  return entries_[static_cast<size_t>(entry)].record;
 }
 
 bool TaaBufferLogArray::IsDue(uint64_t available_memory) const {
@@ -71,28 +131,28 @@ void TaaBufferLogArray::FlushBuffers() {
         // between them left for their turn.
         members.assign(1, written);
         int32_t next = entry.key + 1;
-        size_t bytes = entry.buffer.size();
+        size_t bytes = entry.record.size();
         for (size_t j = written + 1; j < entries_.size() && bytes < kMaxRunBytes; ++j) {
           const Entry& e = entries_[j];
           if (e.kind != 0) continue;
-          if (e.key != next || e.buffer.size() != entry.buffer.size()) break;
+          if (e.key != next || e.record.size() != entry.record.size()) break;
           members.push_back(j);
-          bytes += e.buffer.size();
+          bytes += e.record.size();
           ++next;
         }
         dat_->Seek(static_cast<int32_t>(header_size_ + static_cast<int64_t>(entry.key) * rec_size_),
                    0);
         if (members.size() == 1) {
-          dat_->WriteBuffer(entry.buffer);
+          dat_->WriteBuffer(entry.record);
         } else {
           run.clear();
           for (const size_t m : members)
-            run.insert(run.end(), entries_[m].buffer.begin(), entries_[m].buffer.end());
+            run.insert(run.end(), entries_[m].record.begin(), entries_[m].record.end());
           dat_->WriteBuffer(run);
         }
         for (const size_t m : members) {
           ahead[m] = true;
-          if (record_written_) record_written_(entries_[m].key, entries_[m].buffer);
+          if (record_written_) record_written_(entries_[m].key, entries_[m].record);
         }
         continue;
       }
@@ -115,11 +175,11 @@ void TaaBufferLogArray::FlushBuffers() {
     }
   } catch (...) {
     entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(written));
-    newest_.clear();
+    newest_.Clear();
     buffered_bytes_ = 0;
     for (size_t i = 0; i < entries_.size(); ++i) {
-      buffered_bytes_ += entries_[i].buffer.size();
-      if (entries_[i].kind == 0) newest_[entries_[i].key] = i;
+      buffered_bytes_ += entries_[i].Bytes().size();
+      if (entries_[i].kind == 0) newest_.Put(entries_[i].key, i);
     }
     throw;
   }
@@ -128,7 +188,10 @@ void TaaBufferLogArray::FlushBuffers() {
 
 void TaaBufferLogArray::Clear() {
   entries_.clear();
-  newest_.clear();
+  newest_.Clear();
+  record_pages_.clear();
+  page_used_ = 0;
+  page_capacity_ = 0;
   buffered_bytes_ = 0;
 }
 

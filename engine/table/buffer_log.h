@@ -19,8 +19,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace hv {
@@ -81,9 +81,33 @@ class TaaBufferLogArray {
     uint64_t tick = 0;
     int32_t key = 0;
     uint8_t kind = 0;
-    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> record;  // kind 0: the record's bytes, in record_pages_
+    std::vector<uint8_t> buffer;      // kind 1: the value's blocks
     std::vector<TBufferLogPart> parts;
+
+    std::span<const uint8_t> Bytes() const { return kind == 0 ? record : buffer; }
   };
+
+  // Record number -> index of its newest entry: open addressing over a power-of-two table
+  // (records are logged by the thousand; a node per record cost more than the copy).
+  class TNewestEntries {
+   public:
+    void Put(int32_t rec_no, size_t entry);
+    // The entry index, or -1.
+    int64_t Find(int32_t rec_no) const;
+    void Clear();
+
+   private:
+    static constexpr int32_t kFree = INT32_MIN;
+    size_t SlotOf(int32_t rec_no) const;
+    void Grow();
+    std::vector<std::pair<int32_t, uint32_t>> slots_;
+    size_t used_ = 0;
+  };
+
+  // Copies record bytes into record_pages_ (pages that never move while the log holds
+  // entries in them).
+  std::span<const uint8_t> StoreRecord(std::span<const uint8_t> record);
 
   TAbstractFile* dat_;
   int64_t header_size_;
@@ -92,7 +116,10 @@ class TaaBufferLogArray {
   int32_t block_size_;
   std::function<uint64_t()> ticks_;
   std::vector<Entry> entries_;
-  std::unordered_map<int32_t, size_t> newest_;  // rec_no -> entry index
+  TNewestEntries newest_;
+  std::vector<std::unique_ptr<uint8_t[]>> record_pages_;
+  size_t page_used_ = 0;      // bytes taken in the last page
+  size_t page_capacity_ = 0;  // bytes of the last page
   uint64_t buffered_bytes_ = 0;
   std::function<void(int32_t, std::span<const uint8_t>)> record_written_;
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "data_manager_fixture.h"
@@ -116,6 +118,43 @@ TEST(BufferLogRunTest, AFailedBLOBWriteKeepsItAndLaterEntries) {
   EXPECT_EQ(log.FindRecord(1).size(), static_cast<size_t>(kRec));
   EXPECT_TRUE(log.FindRecord(0).empty());
   EXPECT_EQ(dat.Record(0), Rec(1));
+}
+
+TEST(BufferLogRunTest, FindsTheNewestWriteOfEveryRecordThroughGrowthAndClears) {
+  TestFile dat;
+  TaaBufferLogArray log(&dat.File(), kHeader, kRec, nullptr, 4, [] { return uint64_t{1}; });
+  std::mt19937 random(7);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::map<int32_t, uint8_t> model;  // record -> fill byte of its newest write
+    for (int i = 0; i < 5000; ++i) {
+      // Spread and clustered numbers, many written more than once; large numbers too.
+      const int32_t n = i % 3 == 0 ? static_cast<int32_t>(random() % 2000)
+                                   : static_cast<int32_t>(random() % 100000) * 977;
+      const auto fill = static_cast<uint8_t>(random());
+      log.AddRecordWrite(n, Rec(fill));
+      model[n] = fill;
+    }
+    for (const auto& [n, fill] : model) {
+      const std::span<const uint8_t> got = log.FindRecord(n);
+      ASSERT_EQ(std::vector<uint8_t>(got.begin(), got.end()), Rec(fill)) << "record " << n;
+    }
+    for (int32_t absent : {-1, 1, 2001, 977 * 100000 + 1}) {
+      if (!model.count(absent)) EXPECT_TRUE(log.FindRecord(absent).empty()) << absent;
+    }
+    EXPECT_EQ(log.Count(), 5000u);
+    log.Clear();
+    EXPECT_TRUE(log.Empty());
+    for (const auto& [n, fill] : model) ASSERT_TRUE(log.FindRecord(n).empty()) << n;
+  }
+  // Records larger than the log's pages of record bytes.
+  constexpr int32_t kBig = 70000;
+  TaaBufferLogArray big(&dat.File(), kHeader, kBig, nullptr, 4, [] { return uint64_t{1}; });
+  for (int32_t n = 0; n < 3; ++n) big.AddRecordWrite(n, std::vector<uint8_t>(kBig, 0x10 + n));
+  for (int32_t n = 0; n < 3; ++n) {
+    const std::span<const uint8_t> got = big.FindRecord(n);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.end()), std::vector<uint8_t>(kBig, 0x10 + n));
+  }
 }
 
 // Through the storage manager: a table larger than the record pages, read in random order
