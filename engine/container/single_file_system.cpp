@@ -167,7 +167,7 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, std::span<uint8_t> buffer) 
   const int64_t n =
       std::min<int64_t>(static_cast<int64_t>(buffer.size()), e.FileSize - h->Position);
   if (n <= 0) return 0;
-  TIntegerArray pages;
+  TIntegerArray& pages = read_pages_;
   maps_->PagesOfRange(e, false, n, h->Position, pages);
   if (pages.Empty()) {
     throw std::runtime_error("TESingleFileSystem.FileRead - no pages were found by UFM.");

@@ -134,6 +134,7 @@ class TESingleFileSystem {
   TSortedPtrArray<TUserFileHandle> handles_{1000};
   int last_error_ = 0;
   std::vector<uint8_t> run_buffer_;
+  TIntegerArray read_pages_;  // the pages of the range a read is at (reused, as run_buffer_)
   DiskFullCallback on_disk_full_;
   PasswordCallback on_password_;
 };
