@@ -69,6 +69,16 @@ std::string SizeNumbers(int level, int64_t k, int64_t t_size, int64_t h_size) {
          ", tSize = " + std::to_string(t_size) + ", hSize = " + std::to_string(h_size);
 }
 
+// The fields of the stored header at `q` but its parts; returns its part count.
+int32_t DecodeHeaderFields(const uint8_t* q, BLOBHeaderType& h) {
+  h.PartListOffset = GetInt32(q + 4);
+  h.StoredSize = GetInt32(q + 8);
+  h.ValueSize = GetInt32(q + 12);
+  std::memcpy(h.BLOBCRC.data(), q + 16, h.BLOBCRC.size());
+  std::memcpy(h.Filler.data(), q + 29, h.Filler.size());
+  return GetInt32(q);
+}
+
 // A part is usable when its blocks lie at non-negative positions a 32-bit file can reach.
 bool PartFits(const BLOBPartType& part, int32_t block_size) {
   if (part.FirstBlock < 0 || part.BlockCount <= 0) return false;
@@ -311,12 +321,7 @@ int64_t TBLOBStore::ParseImage(std::span<const uint8_t> image) {
   for (int64_t i = 0; i < header_count; ++i) {
     const uint8_t* q = p + kBLOBFileHeaderSize + i * kBLOBHeaderSize;
     BLOBHeaderType& h = headers[static_cast<size_t>(i)];
-    const int32_t part_count = GetInt32(q);
-    h.PartListOffset = GetInt32(q + 4);
-    h.StoredSize = GetInt32(q + 8);
-    h.ValueSize = GetInt32(q + 12);
-    std::memcpy(h.BLOBCRC.data(), q + 16, h.BLOBCRC.size());
-    std::memcpy(h.Filler.data(), q + 29, h.Filler.size());
+    const int32_t part_count = DecodeHeaderFields(q, h);
     if (part_count < 0) Fail(damaged);
     if (part_count > 0) {
       const int64_t end =
@@ -515,12 +520,7 @@ const BLOBHeaderType& TBLOBStore::HeaderForRead(size_t index) {
   const uint8_t* p = pending_image_->data();
   const uint8_t* q = p + kBLOBFileHeaderSize + index * static_cast<size_t>(kBLOBHeaderSize);
   BLOBHeaderType& h = read_header_;
-  const int32_t part_count = GetInt32(q);
-  h.PartListOffset = GetInt32(q + 4);
-  h.StoredSize = GetInt32(q + 8);
-  h.ValueSize = GetInt32(q + 12);
-  std::memcpy(h.BLOBCRC.data(), q + 16, h.BLOBCRC.size());
-  std::memcpy(h.Filler.data(), q + 29, h.Filler.size());
+  const int32_t part_count = DecodeHeaderFields(q, h);
   h.parts.resize(static_cast<size_t>(std::max(part_count, 0)));
   for (size_t i = 0; i < h.parts.size(); ++i) {
     const uint8_t* r = p + h.PartListOffset + i * static_cast<size_t>(kBLOBPartSize);
