@@ -1,6 +1,7 @@
 #include "engine/table/record_file_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,10 @@ constexpr int32_t kChunkBytes = 64 * 1024;
 // full is as much as the copy itself.
 class TChunkPool {
  public:
+  ~TChunkPool() { gone_ = true; }
+  // Caches dropped during exit, after the pool itself, free their chunks instead.
+  static bool Gone() { return gone_; }
+
   std::unique_ptr<uint8_t[]> Take() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -35,7 +40,8 @@ class TChunkPool {
   }
 
  private:
-  static constexpr size_t kMaxKept = 512;  // 32 MB
+  static constexpr size_t kMaxKept = 512;                  // 32 MB
+  static constinit inline std::atomic<bool> gone_{false};  // never destroyed itself
   std::mutex mutex_;
   std::vector<std::unique_ptr<uint8_t[]>> free_;
 };
@@ -62,7 +68,7 @@ int32_t TRecordFileCache::ChunkBytes() const {
 }
 
 void TRecordFileCache::Clear() {
-  if (ChunkBytes() == kChunkBytes) {
+  if (ChunkBytes() == kChunkBytes && !TChunkPool::Gone()) {
     for (std::unique_ptr<uint8_t[]>& chunk : chunks_) {
       if (chunk) ChunkPool().Give(std::move(chunk));
     }
@@ -77,8 +83,9 @@ uint8_t* TRecordFileCache::Chunk(TAbstractFile& file, size_t chunk_no) {
   if (held_bytes_ + bytes > budget_) Clear();
   if (chunk_no >= chunks_.size()) chunks_.resize(chunk_no + 1);
   // Records of up to 64 KB fill a chunk of the pool's size; one larger takes its own.
-  auto chunk = ChunkBytes() == kChunkBytes ? ChunkPool().Take()
-                                           : std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  auto chunk = ChunkBytes() == kChunkBytes && !TChunkPool::Gone()
+                   ? ChunkPool().Take()
+                   : std::make_unique_for_overwrite<uint8_t[]>(bytes);
   const int64_t at = header_size_ + static_cast<int64_t>(chunk_no) * static_cast<int64_t>(bytes);
   const int32_t size = file.GetSize();
   size_t got = 0;
