@@ -1,9 +1,9 @@
 // TaaBufferLogArray: the write-behind log of a table.
 //
 // Record and BLOB writes are collected here and written to the files in batches. An entry
-// is a record write (kind 0: key = PhysRecNo, buffer = the record in its stored form,
-// RecSize bytes, encrypted when the table is) or a BLOB write (kind 1: key -1, buffer = the
-// value's blocks, parts = the block runs they go to). Buffers belong to the log until it is
+// is a record write (kind 0: key = PhysRecNo, the record in its stored form, RecSize
+// bytes, encrypted when the table is) or a BLOB write (kind 1: key -1, buffer = the value's
+// blocks, parts = the block runs they go to). The bytes belong to the log until it is
 // flushed; flushing writes the entries in the order they were made:
 //   record  at HeaderSize + key * RecSize in <table>.dat
 //   BLOB    part by part at FirstBlock * BlockSize in <table>.bdf, BlockCount * BlockSize
@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace hv {
