@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/container/chunk_pool.h"
+
 namespace hv {
 
 namespace {
@@ -203,54 +205,118 @@ TMemoryFile::TMemoryFile(TAbstractPlainFileSystem* owner, std::string file_name,
                          bool read_only)
     : TAbstractFile(owner, std::move(file_name), exclusive, read_only) {}
 
+TMemoryFile::~TMemoryFile() {
+  Release(0);
+}
+
+void TMemoryFile::Release(size_t first) {
+  for (size_t i = first; i < chunks_.size(); ++i) GivePooledChunk(std::move(chunks_[i]));
+  if (first < chunks_.size()) chunks_.resize(first);
+}
+
+void TMemoryFile::Clear(int64_t from, int64_t to) {
+  constexpr int64_t kChunk = kPooledChunkBytes;
+  for (int64_t at = from; at < to;) {
+    const auto index = static_cast<size_t>(at / kChunk);
+    const int64_t chunk_end = (at / kChunk + 1) * kChunk;
+    const int64_t stop = std::min(to, chunk_end);
+    if (index >= chunks_.size()) break;
+    if (chunks_[index]) {
+      std::memset(chunks_[index].get() + at % kChunk, 0, static_cast<size_t>(stop - at));
+    }
+    at = stop;
+  }
+}
+
 void TMemoryFile::Open(bool create) {
   if (!create) {
     throw std::runtime_error("TMemoryFile.Open - File cannot be open, only creation is available.");
   }
-  data_.clear();
+  Release(0);
+  size_ = 0;
   position_ = 0;
   open_ = true;
 }
 
 void TMemoryFile::Close() {
-  data_.clear();
-  data_.shrink_to_fit();
+  Release(0);
+  size_ = 0;
   position_ = 0;
   open_ = false;
 }
 
 void TMemoryFile::SetSize(int32_t size) {
   if (size < 0) return;
-  data_.resize(static_cast<size_t>(size));
+  if (size < size_) {
+    Release((static_cast<size_t>(size) + kPooledChunkBytes - 1) / kPooledChunkBytes);
+  } else {
+    Clear(size_, size);
+  }
+  size_ = size;
   position_ = std::min(position_, size);
 }
 
 int32_t TMemoryFile::Read(std::span<uint8_t> buffer) {
-  const auto size = static_cast<int64_t>(data_.size());
-  if (position_ >= size) return 0;
+  if (position_ >= size_) return 0;
   const auto count = static_cast<int32_t>(
-      std::min<int64_t>(static_cast<int64_t>(buffer.size()), size - position_));
-  std::memcpy(buffer.data(), data_.data() + position_, static_cast<size_t>(count));
+      std::min<int64_t>(static_cast<int64_t>(buffer.size()), size_ - position_));
+  constexpr int64_t kChunk = kPooledChunkBytes;
+  int64_t at = position_;
+  const int64_t end = at + count;
+  uint8_t* out = buffer.data();
+  while (at < end) {
+    const auto index = static_cast<size_t>(at / kChunk);
+    const auto take = static_cast<size_t>(std::min(end, (at / kChunk + 1) * kChunk) - at);
+    if (index < chunks_.size() && chunks_[index]) {
+      std::memcpy(out, chunks_[index].get() + at % kChunk, take);
+    } else {
+      std::memset(out, 0, take);
+    }
+    out += take;
+    at += static_cast<int64_t>(take);
+  }
   position_ += count;
   return count;
 }
 
 int32_t TMemoryFile::Write(std::span<const uint8_t> buffer) {
   if (buffer.empty()) return 0;
-  const int64_t end64 =
+  const int64_t end =
       std::min<int64_t>(int64_t{position_} + static_cast<int64_t>(buffer.size()), INT32_MAX);
-  const auto count = static_cast<int32_t>(end64 - position_);
+  const auto count = static_cast<int32_t>(end - position_);
   if (count <= 0) return 0;
-  if (end64 > static_cast<int64_t>(data_.size())) data_.resize(static_cast<size_t>(end64));
-  std::memcpy(data_.data() + position_, buffer.data(), static_cast<size_t>(count));
-  position_ += count;
+  if (position_ > size_) Clear(size_, position_);  // the gap reads as zeros
+  const int64_t new_size = std::max(size_, end);
+  constexpr int64_t kChunk = kPooledChunkBytes;
+  const auto last = static_cast<size_t>((end - 1) / kChunk);
+  if (last >= chunks_.size()) chunks_.resize(last + 1);
+  int64_t at = position_;
+  const uint8_t* in = buffer.data();
+  while (at < end) {
+    const auto index = static_cast<size_t>(at / kChunk);
+    const int64_t chunk_start = static_cast<int64_t>(index) * kChunk;
+    const int64_t stop = std::min(end, chunk_start + kChunk);
+    std::unique_ptr<uint8_t[]>& chunk = chunks_[index];
+    if (!chunk) {
+      // A fresh chunk: whatever of it lies within the file and is not written now is zeros.
+      chunk = TakePooledChunk();
+      if (at > chunk_start) std::memset(chunk.get(), 0, static_cast<size_t>(at - chunk_start));
+      const int64_t defined_end = std::min(new_size, chunk_start + kChunk);
+      if (defined_end > stop) {
+        std::memset(chunk.get() + (stop - chunk_start), 0, static_cast<size_t>(defined_end - stop));
+      }
+    }
+    std::memcpy(chunk.get() + (at - chunk_start), in, static_cast<size_t>(stop - at));
+    in += stop - at;
+    at = stop;
+  }
+  size_ = new_size;
+  position_ = static_cast<int32_t>(end);
   return count;
 }
 
 int32_t TMemoryFile::Seek(int32_t offset, int origin) {
-  const int64_t base = origin == 0   ? 0
-                       : origin == 1 ? int64_t{position_}
-                                     : static_cast<int64_t>(data_.size());
+  const int64_t base = origin == 0 ? 0 : origin == 1 ? int64_t{position_} : size_;
   const int64_t target = base + offset;
   if (target < 0 || target > INT32_MAX) return -1;
   position_ = static_cast<int32_t>(target);

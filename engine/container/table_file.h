@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ class TMemoryFile : public TAbstractFile {
  public:
   TMemoryFile(TAbstractPlainFileSystem* owner, std::string file_name, bool exclusive,
               bool read_only);
+  ~TMemoryFile() override;
+  TMemoryFile(const TMemoryFile&) = delete;
+  TMemoryFile& operator=(const TMemoryFile&) = delete;
 
   void SetExclusive(bool exclusive) override { exclusive_ = exclusive; }
   void SetReadOnly(bool read_only) override { read_only_ = read_only; }
@@ -121,7 +125,15 @@ class TMemoryFile : public TAbstractFile {
   bool IsOpen() const override { return open_; }
 
  private:
-  std::vector<uint8_t> data_;
+  // Gives back the chunks from index `first` on.
+  void Release(size_t first);
+  // Clears the bytes in [from, to) that lie in chunks already taken.
+  void Clear(int64_t from, int64_t to);
+
+  // The contents in pooled chunks of kPooledChunkBytes; a chunk not taken yet reads as
+  // zeros. Bytes of the last chunk beyond size_ are undefined until the file grows over them.
+  std::vector<std::unique_ptr<uint8_t[]>> chunks_;
+  int64_t size_ = 0;
   int32_t position_ = 0;
   bool open_ = false;
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/container/chunk_pool.h"
 #include "engine/container/table_file.h"
 
 namespace hv {
@@ -22,7 +23,11 @@ TaaBufferLogArray::TaaBufferLogArray(TAbstractFile* dat, int64_t header_size, in
       ticks_(std::move(ticks)) {}
 
 namespace {
-constexpr size_t kRecordPageBytes = 64 * 1024;
+constexpr size_t kRecordPageBytes = kPooledChunkBytes;
+}
+
+TaaBufferLogArray::~TaaBufferLogArray() {
+  for (std::unique_ptr<uint8_t[]>& page : record_pages_) GivePooledChunk(std::move(page));
 }
 
 void TaaBufferLogArray::TNewestEntries::Put(int32_t rec_no, size_t entry) {
@@ -67,14 +72,19 @@ void TaaBufferLogArray::TNewestEntries::Grow() {
 }
 
 std::span<const uint8_t> TaaBufferLogArray::StoreRecord(std::span<const uint8_t> record) {
-  if (record_pages_.empty() || page_capacity_ - page_used_ < record.size()) {
-    page_capacity_ = std::max(kRecordPageBytes, record.size());
-    record_pages_.push_back(std::make_unique_for_overwrite<uint8_t[]>(page_capacity_));
-    page_used_ = 0;
+  uint8_t* at = nullptr;
+  if (record.size() > kRecordPageBytes) {
+    large_records_.push_back(std::make_unique_for_overwrite<uint8_t[]>(record.size()));
+    at = large_records_.back().get();
+  } else {
+    if (record_pages_.empty() || kRecordPageBytes - page_used_ < record.size()) {
+      record_pages_.push_back(TakePooledChunk());
+      page_used_ = 0;
+    }
+    at = record_pages_.back().get() + page_used_;
+    page_used_ += record.size();
   }
-  uint8_t* at = record_pages_.back().get() + page_used_;
   if (!record.empty()) std::memcpy(at, record.data(), record.size());
-  page_used_ += record.size();
   return {at, record.size()};
 }
 
@@ -189,9 +199,10 @@ void TaaBufferLogArray::FlushBuffers() {
 void TaaBufferLogArray::Clear() {
   entries_.clear();
   newest_.Clear();
+  for (std::unique_ptr<uint8_t[]>& page : record_pages_) GivePooledChunk(std::move(page));
   record_pages_.clear();
+  large_records_.clear();
   page_used_ = 0;
-  page_capacity_ = 0;
   buffered_bytes_ = 0;
 }
 

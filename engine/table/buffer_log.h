@@ -43,6 +43,7 @@ class TaaBufferLogArray {
   // `ticks` gives milliseconds from any fixed start.
   TaaBufferLogArray(TAbstractFile* dat, int64_t header_size, int32_t rec_size, TAbstractFile* bdf,
                     int32_t block_size, std::function<uint64_t()> ticks);
+  ~TaaBufferLogArray();
   TaaBufferLogArray(const TaaBufferLogArray&) = delete;
   TaaBufferLogArray& operator=(const TaaBufferLogArray&) = delete;
 
@@ -106,8 +107,8 @@ class TaaBufferLogArray {
     size_t used_ = 0;
   };
 
-  // Copies record bytes into record_pages_ (pages that never move while the log holds
-  // entries in them).
+  // Copies record bytes into record_pages_ or large_records_ (buffers that never move while
+  // the log holds entries in them).
   std::span<const uint8_t> StoreRecord(std::span<const uint8_t> record);
 
   TAbstractFile* dat_;
@@ -118,9 +119,10 @@ class TaaBufferLogArray {
   std::function<uint64_t()> ticks_;
   std::vector<Entry> entries_;
   TNewestEntries newest_;
+  // Pooled pages of 64 KB, and records larger than that in buffers of their own.
   std::vector<std::unique_ptr<uint8_t[]>> record_pages_;
-  size_t page_used_ = 0;      // bytes taken in the last page
-  size_t page_capacity_ = 0;  // bytes of the last page
+  std::vector<std::unique_ptr<uint8_t[]>> large_records_;
+  size_t page_used_ = 0;  // bytes taken in the last page
   uint64_t buffered_bytes_ = 0;
   std::function<void(int32_t, std::span<const uint8_t>)> record_written_;
 };

@@ -1,56 +1,16 @@
 #include "engine/table/record_file_cache.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
+#include "engine/container/chunk_pool.h"
 #include "engine/container/table_file.h"
 
 namespace hv {
 
 namespace {
-
-constexpr int32_t kChunkBytes = 64 * 1024;
-
-// Chunk buffers of dropped caches, kept for the next cache. Memory fresh from the system
-// costs a page fault for every 4 KB the first time it is written, which for a table read in
-// full is as much as the copy itself.
-class TChunkPool {
- public:
-  ~TChunkPool() { gone_ = true; }
-  // Caches dropped during exit, after the pool itself, free their chunks instead.
-  static bool Gone() { return gone_; }
-
-  std::unique_ptr<uint8_t[]> Take() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (!free_.empty()) {
-        std::unique_ptr<uint8_t[]> chunk = std::move(free_.back());
-        free_.pop_back();
-        return chunk;
-      }
-    }
-    return std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes);
-  }
-  void Give(std::unique_ptr<uint8_t[]> chunk) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (free_.size() < kMaxKept) free_.push_back(std::move(chunk));
-  }
-
- private:
-  static constexpr size_t kMaxKept = 512;                  // 32 MB
-  static constinit inline std::atomic<bool> gone_{false};  // never destroyed itself
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<uint8_t[]>> free_;
-};
-
-TChunkPool& ChunkPool() {
-  static TChunkPool pool;
-  return pool;
-}
-
+constexpr int32_t kChunkBytes = kPooledChunkBytes;
 }  // namespace
 
 TRecordFileCache::TRecordFileCache(int64_t header_size, int32_t rec_size, uint64_t budget)
@@ -68,10 +28,8 @@ int32_t TRecordFileCache::ChunkBytes() const {
 }
 
 void TRecordFileCache::Clear() {
-  if (ChunkBytes() == kChunkBytes && !TChunkPool::Gone()) {
-    for (std::unique_ptr<uint8_t[]>& chunk : chunks_) {
-      if (chunk) ChunkPool().Give(std::move(chunk));
-    }
+  if (ChunkBytes() == kChunkBytes) {
+    for (std::unique_ptr<uint8_t[]>& chunk : chunks_) GivePooledChunk(std::move(chunk));
   }
   chunks_.clear();
   held_bytes_ = 0;
@@ -83,9 +41,8 @@ uint8_t* TRecordFileCache::Chunk(TAbstractFile& file, size_t chunk_no) {
   if (held_bytes_ + bytes > budget_) Clear();
   if (chunk_no >= chunks_.size()) chunks_.resize(chunk_no + 1);
   // Records of up to 64 KB fill a chunk of the pool's size; one larger takes its own.
-  auto chunk = ChunkBytes() == kChunkBytes && !TChunkPool::Gone()
-                   ? ChunkPool().Take()
-                   : std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  auto chunk = ChunkBytes() == kChunkBytes ? TakePooledChunk()
+                                           : std::make_unique_for_overwrite<uint8_t[]>(bytes);
   const int64_t at = header_size_ + static_cast<int64_t>(chunk_no) * static_cast<int64_t>(bytes);
   const int32_t size = file.GetSize();
   size_t got = 0;

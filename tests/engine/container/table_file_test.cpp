@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "container_test_util.h"
 #include "engine/container/plain_file_system.h"
@@ -192,6 +194,51 @@ TEST(MemoryStoreTest, GapsAndRegrownBytesReadAsZeros) {
   file->Seek(2, 0);  // over the end without a gap
   file->WriteBuffer(Bytes("CDEFGHIJ"));
   EXPECT_EQ(ReadText(*file), "abCDEFGHIJ");
+}
+
+// Writes, cuts and growths over several 64 KB chunks, against a plain byte vector. The chunks
+// come back from earlier files filled with 0xAA, so any byte the file fails to clear shows.
+TEST(MemoryStoreTest, ContentsOverManyChunksMatchAModel) {
+  TMemoryPlainFileSystem store("mem");
+  {
+    TAbstractFile* dirty = store.OpenFile("dirty.dat", true, false, false);
+    dirty->WriteBuffer(std::vector<uint8_t>(600 * 1024, 0xAA));
+    dirty->Close();
+  }
+  TAbstractFile* file = store.OpenFile("a.dat", true, false, false);
+  std::vector<uint8_t> model;
+  std::mt19937 rng(7);
+  auto check_range = [&](int32_t from, int32_t count, int step) {
+    file->Seek(from, 0);
+    std::vector<uint8_t> got(static_cast<size_t>(count), 0x55);
+    const int32_t read = file->Read(got);
+    const int32_t expected =
+        std::max(0, std::min<int32_t>(count, static_cast<int32_t>(model.size()) - from));
+    ASSERT_EQ(read, expected) << "step " << step;
+    ASSERT_TRUE(std::equal(got.begin(), got.begin() + read, model.begin() + from))
+        << "step " << step << " from " << from;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const uint32_t op = rng() % 10;
+    if (op < 6) {  // write somewhere up to a little past the end
+      const auto at = static_cast<int32_t>(rng() % (model.size() + 100000));
+      std::vector<uint8_t> bytes(1 + rng() % 140000);
+      for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+      file->Seek(at, 0);
+      ASSERT_EQ(file->Write(bytes), static_cast<int32_t>(bytes.size()));
+      if (model.size() < at + bytes.size()) model.resize(at + bytes.size(), 0);
+      std::copy(bytes.begin(), bytes.end(), model.begin() + at);
+    } else if (op < 8) {  // cut or grow
+      const auto size = static_cast<int32_t>(rng() % (model.size() + 150000));
+      file->SetSize(size);
+      model.resize(static_cast<size_t>(size), 0);
+    } else {
+      const auto from = static_cast<int32_t>(rng() % (model.size() + 10));
+      check_range(from, static_cast<int32_t>(1 + rng() % 200000), step);
+    }
+    ASSERT_EQ(file->GetSize(), static_cast<int32_t>(model.size())) << "step " << step;
+  }
+  check_range(0, static_cast<int32_t>(model.size()), -1);
 }
 
 TEST(TemporaryStoreTest, FilesStayUntilTheStoreGoes) {
