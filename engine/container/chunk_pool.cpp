@@ -27,7 +27,7 @@ class TChunkPool {
   }
 
  private:
-  static constexpr size_t kMaxKept = 1024;                 // 64 MB
+  static constexpr size_t kMaxKept = 2048;                 // 128 MB
   static constinit inline std::atomic<bool> gone_{false};  // never destroyed itself
   std::mutex mutex_;
   std::vector<std::unique_ptr<uint8_t[]>> free_;

@@ -3,7 +3,8 @@
 // Memory fresh from the system costs a page fault for every 4 KB the first time it is
 // written; for a query that fills a result table or reads a table in full, that is as much
 // as the copying itself. Caches and memory files take their 64 KB chunks from this pool and
-// give them back when dropped; the pool keeps at most 64 MB and frees the rest.
+// give them back when dropped; the pool keeps at most 128 MB (about the working set of a
+// join over two tables of 100 000 records) and frees the rest.
 #pragma once
 
 #include <cstdint>
