@@ -55,7 +55,16 @@ int32_t TimeMSecs(const TETblValue& v) {
 
 TETblValue::TETblValue(const TETblValue& other) : type_(other.type_), null_(other.null_) {
   const auto data = other.Data();
-  owned_.assign(data.begin(), data.end());
+  if (!data.empty() && data.size() <= kInlineBytes) {
+    KeepInline(data);
+  } else {
+    owned_.assign(data.begin(), data.end());
+  }
+}
+
+void TETblValue::KeepInline(std::span<const uint8_t> data) {
+  std::memmove(inline_, data.data(), data.size());  // data may lie in inline_ itself
+  inline_size_ = static_cast<uint8_t>(data.size());
 }
 
 TETblValue& TETblValue::operator=(const TETblValue& other) {
@@ -86,6 +95,13 @@ uint8_t* TETblValue::MutableBytes(TFieldType type, size_t size) {
   null_ = false;
   borrowed_ = nullptr;
   borrowed_size_ = 0;
+  if (size > 0 && size <= kInlineBytes) {
+    std::memset(inline_, 0, size);
+    inline_size_ = static_cast<uint8_t>(size);
+    owned_.clear();
+    return inline_;
+  }
+  inline_size_ = 0;
   owned_.assign(size, 0);
   return owned_.data();
 }
@@ -107,6 +123,7 @@ T TETblValue::ReadScalar(int error_code) const {
 void TETblValue::SetNull(TFieldType type) {
   type_ = type;
   null_ = true;
+  inline_size_ = 0;
   owned_.clear();
   borrowed_ = nullptr;
   borrowed_size_ = 0;
@@ -199,6 +216,20 @@ void TETblValue::SetMemo(std::string_view utf8, TFieldType type) {
 }
 
 void TETblValue::SetRaw(TFieldType type, std::span<const uint8_t> data, bool null) {
+  if (!data.empty() && data.size() <= kInlineBytes) {
+    KeepInline(data);  // before owned_ goes: the bytes may lie in it
+    if (owned_.capacity() > 4096) {
+      owned_ = {};
+    } else {
+      owned_.clear();
+    }
+    type_ = type;
+    null_ = null;
+    borrowed_ = nullptr;
+    borrowed_size_ = 0;
+    return;
+  }
+  inline_size_ = 0;
   // Bytes from elsewhere go into the buffer this value already has, unless they lie in it
   // (a value borrowing from this one) or the buffer is far larger than they need.
   const uint8_t* const begin = owned_.data();
@@ -219,6 +250,7 @@ void TETblValue::SetRaw(TFieldType type, std::span<const uint8_t> data, bool nul
 }
 
 void TETblValue::SetRaw(TFieldType type, std::vector<uint8_t>&& data, bool null) {
+  inline_size_ = 0;
   owned_ = std::move(data);
   type_ = type;
   null_ = null;
@@ -229,6 +261,7 @@ void TETblValue::SetRaw(TFieldType type, std::vector<uint8_t>&& data, bool null)
 void TETblValue::Borrow(TFieldType type, std::span<const uint8_t> data, bool null) {
   type_ = type;
   null_ = null;
+  inline_size_ = 0;
   owned_.clear();
   borrowed_ = data.data();
   borrowed_size_ = data.size();

@@ -6,7 +6,8 @@
 // FmtMemo values hold their text without terminator, Boolean values take 1 byte. String
 // and Memo bytes are Windows-1252; the text API speaks UTF-8 (a character with no
 // Windows-1252 form is kept as "?"). A value either owns its bytes or borrows them (for
-// example from a cached record) and must then not outlive them.
+// example from a cached record) and must then not outlive them. Short owned values (up to
+// 16 bytes: numbers, dates, short strings) are kept inside the value, without allocating.
 //
 // Comparisons and SQL operations bring both operands to CommonType(left, right) with
 // Convert and compare with Compare.
@@ -60,8 +61,9 @@ class TETblValue {
   // by their day rule.
   bool IsNull() const;
   std::span<const uint8_t> Data() const {
-    return borrowed_ ? std::span<const uint8_t>(borrowed_, borrowed_size_)
-                     : std::span<const uint8_t>(owned_);
+    if (borrowed_) return {borrowed_, borrowed_size_};
+    if (inline_size_ > 0) return {inline_, inline_size_};
+    return owned_;
   }
   bool IsBorrowed() const { return borrowed_ != nullptr; }
 
@@ -127,8 +129,16 @@ class TETblValue {
   TDateTime DateTimeNumber() const;
   void SetDateKind(TFieldType type, TDateTime value);
 
+  // Owned bytes: up to kInlineBytes of them in inline_ (inline_size_ > 0), more in owned_.
+  // A value's bytes therefore move with it; a span of Data() lasts only as long as the
+  // value stays where it is.
+  static constexpr size_t kInlineBytes = 16;
+  void KeepInline(std::span<const uint8_t> data);
+
   TFieldType type_ = kFtUnknown;
   bool null_ = true;
+  uint8_t inline_size_ = 0;
+  uint8_t inline_[kInlineBytes];
   std::vector<uint8_t> owned_;
   const uint8_t* borrowed_ = nullptr;
   size_t borrowed_size_ = 0;

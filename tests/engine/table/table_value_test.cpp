@@ -150,6 +150,45 @@ TEST_F(TableValueTest, CopiesIntoAValueReuseItsBufferAndSurviveOverlap) {
   EXPECT_EQ(a.ToString(), "on");
 }
 
+// Short values live inside the value, longer ones in a buffer; every way of setting,
+// copying and moving keeps the bytes, also across that boundary and from the value itself.
+TEST_F(TableValueTest, ShortAndLongBytesSurviveCopyMoveAndSelfReference) {
+  auto bytes = [](size_t n, uint8_t seed) {
+    std::vector<uint8_t> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(seed + i);
+    return out;
+  };
+  auto same = [](const TETblValue& v, const std::vector<uint8_t>& want) {
+    return std::vector<uint8_t>(v.Data().begin(), v.Data().end()) == want;
+  };
+  for (const size_t n : {1u, 4u, 15u, 16u, 17u, 40u, 5000u}) {
+    SCOPED_TRACE(n);
+    const std::vector<uint8_t> want = bytes(n, 3);
+    TETblValue v;
+    v.SetRaw(kFtBytes, bytes(n + 30, 9));  // a value that held something else first
+    v.SetRaw(kFtBytes, want);
+    EXPECT_TRUE(same(v, want));
+    TETblValue copy = v;
+    TETblValue moved = std::move(copy);
+    EXPECT_TRUE(same(moved, want));
+    // Values in a vector that grows move to new storage and keep their bytes.
+    std::vector<TETblValue> many;
+    for (int i = 0; i < 40; ++i) many.push_back(v);
+    for (const TETblValue& m : many) EXPECT_TRUE(same(m, want));
+    // From the value's own bytes: a part of them, short or long.
+    v.SetRaw(kFtBytes, v.Data().subspan(1));
+    EXPECT_TRUE(same(v, std::vector<uint8_t>(want.begin() + 1, want.end())));
+    v.SetRaw(kFtBytes, want);
+    v.SetRaw(kFtBytes, v.Data().subspan(0, std::min<size_t>(n, 3)));
+    EXPECT_TRUE(same(v, std::vector<uint8_t>(want.begin(), want.begin() + std::min<size_t>(n, 3))));
+    // Null and back.
+    v.SetNull(kFtBytes);
+    EXPECT_TRUE(v.Data().empty());
+    v.SetInteger(-5);
+    EXPECT_EQ(v.AsInteger(), -5);
+  }
+}
+
 TEST_F(TableValueTest, EmptyTextIsNullOfItsType) {
   for (TETblValue v : {Str(""), Wide(u"")}) {
     EXPECT_TRUE(v.IsNull());
