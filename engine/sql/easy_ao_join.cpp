@@ -87,6 +87,34 @@ bool TEasyAOJoin::Matches(int i, int k) {
   return match_->IsTrue();
 }
 
+int TEasyAOJoin::TIntegerKeys::Compare(int row, const TIntegerKeys& other, int other_row) const {
+  const bool a_null = nulls[static_cast<size_t>(row)] != 0;
+  const bool b_null = other.nulls[static_cast<size_t>(other_row)] != 0;
+  if (a_null && b_null) return kCmpBothNull;
+  if (a_null) return kCmpLeftNull;
+  if (b_null) return kCmpRightNull;
+  const int32_t a = values[static_cast<size_t>(row)];
+  const int32_t b = other.values[static_cast<size_t>(other_row)];
+  return a == b ? kCmpEqual : (a > b ? kCmpGreater : kCmpLess);
+}
+
+bool TEasyAOJoin::ReadIntegerKeys(TEasyAO& input, int column, int count, TIntegerKeys& keys) {
+  const TETblFieldLink& link = input.Columns().at(static_cast<size_t>(column));
+  if (link.Type != kFtInteger && link.Type != kFtAutoInc) return false;
+  keys.values.assign(static_cast<size_t>(count), 0);
+  keys.nulls.assign(static_cast<size_t>(count), 1);  // rows the input does not give: NULL
+  TETblValue value;
+  int r = 0;
+  for (input.First(); !input.Eof() && r < count; input.Next(), ++r) {
+    input.ColumnValue(column, true, value);
+    if (value.IsNull()) continue;
+    if (value.Type() != kFtInteger && value.Type() != kFtAutoInc) return false;
+    keys.values[static_cast<size_t>(r)] = value.AsInteger();
+    keys.nulls[static_cast<size_t>(r)] = 0;
+  }
+  return true;
+}
+
 void TEasyAOJoin::BuildRows() {
   rows_.clear();
   TEasyAO& left = *left_;
@@ -113,65 +141,81 @@ void TEasyAOJoin::BuildRows() {
     built_ = true;
     return;
   }
-  // The key values of both inputs, in their order: row i's keys at i * keys_.size().
-  const size_t width = keys_.size();
-  auto read_keys = [&](TEasyAO& input, int count, bool left_side) {
-    std::vector<TETblValue> keys(static_cast<size_t>(count) * width);
-    int i = 0;
-    for (input.First(); !input.Eof() && i < count; input.Next(), ++i) {
-      TETblValue* row = keys.data() + static_cast<size_t>(i) * width;
-      for (size_t k = 0; k < width; ++k) {
-        input.ColumnValue(left_side ? keys_[k].left : keys_[k].right, true, row[k]);
-      }
-    }
-    return keys;
-  };
-  const std::vector<TETblValue> left_keys = read_keys(left, left_count, true);
-  const std::vector<TETblValue> right_keys = read_keys(right, right_count, false);
-  const auto lkeys = [&](int row) { return left_keys.data() + static_cast<size_t>(row) * width; };
-  const auto rkeys = [&](int row) { return right_keys.data() + static_cast<size_t>(row) * width; };
-  // First unequal pair decides.
-  auto compare = [&](const TETblValue* a, const TETblValue* b, bool left_right) {
-    for (size_t k = 0; k < width; ++k) {
-      const std::string& name_a = left_right ? keys_[k].left_name : keys_[k].right_name;
-      const std::string& name_b = keys_[k].right_name;
-      int c = CompareKeys(a[k], b[k], 26, 29, name_a, name_b, true);
-      if (c != kCmpEqual) return c;
-    }
-    return kCmpEqual;
-  };
+  // Both inputs are ordered by their keys; the merge walks them with a comparison of left
+  // row i with right row j (lr) and of two right rows (rr), either giving Compare's codes.
   int i = 0;
   int j = 0;
-  while (i < left_count && j < right_count) {
-    const int c = compare(lkeys(i), rkeys(j), true);
-    if (c == kCmpEqual) {
-      // The run of right rows with this key; every left row of the key pairs with all.
-      int j_end = j + 1;
-      while (j_end < right_count && compare(rkeys(j), rkeys(j_end), false) == kCmpEqual) {
-        ++j_end;
-      }
-      while (i < left_count && compare(lkeys(i), rkeys(j), true) == kCmpEqual) {
-        bool any = false;
-        for (int k = j; k < j_end; ++k) {
-          if (!Matches(i, k)) continue;
-          rows_.emplace_back(i, k);
-          right_matched[static_cast<size_t>(k)] = 1;
-          any = true;
+  auto merge = [&](auto&& lr, auto&& rr) {
+    while (i < left_count && j < right_count) {
+      const int c = lr(i, j);
+      if (c == kCmpEqual) {
+        // The run of right rows with this key; every left row of the key pairs with all.
+        int j_end = j + 1;
+        while (j_end < right_count && rr(j, j_end) == kCmpEqual) ++j_end;
+        while (i < left_count && lr(i, j) == kCmpEqual) {
+          bool any = false;
+          for (int k = j; k < j_end; ++k) {
+            if (!Matches(i, k)) continue;
+            rows_.emplace_back(i, k);
+            right_matched[static_cast<size_t>(k)] = 1;
+            any = true;
+          }
+          if (left_outer && !any) rows_.emplace_back(i, -1);
+          ++i;
         }
-        if (left_outer && !any) rows_.emplace_back(i, -1);
+        for (int k = j; right_outer && k < j_end; ++k) {
+          if (right_matched[static_cast<size_t>(k)] == 0) rows_.emplace_back(-1, k);
+        }
+        j = j_end;
+      } else if (c == kCmpLess || c == kCmpLeftNull) {
+        if (left_outer) rows_.emplace_back(i, -1);
         ++i;
+      } else {  // greater, right key NULL, both NULL
+        if (right_outer) rows_.emplace_back(-1, j);
+        ++j;
       }
-      for (int k = j; right_outer && k < j_end; ++k) {
-        if (right_matched[static_cast<size_t>(k)] == 0) rows_.emplace_back(-1, k);
-      }
-      j = j_end;
-    } else if (c == kCmpLess || c == kCmpLeftNull) {
-      if (left_outer) rows_.emplace_back(i, -1);
-      ++i;
-    } else {  // greater, right key NULL, both NULL
-      if (right_outer) rows_.emplace_back(-1, j);
-      ++j;
     }
+  };
+  const size_t width = keys_.size();
+  // One Integer (or AutoInc) key on each side, the common case of a join on ID: the keys
+  // are kept as numbers and compared as Compare compares them.
+  TIntegerKeys left_ints;
+  TIntegerKeys right_ints;
+  if (width == 1 && ReadIntegerKeys(left, keys_[0].left, left_count, left_ints) &&
+      ReadIntegerKeys(right, keys_[0].right, right_count, right_ints)) {
+    merge([&](int a, int b) { return left_ints.Compare(a, right_ints, b); },
+          [&](int a, int b) { return right_ints.Compare(a, right_ints, b); });
+  } else {
+    // The key values of both inputs, in their order: row r's keys at r * width.
+    auto read_keys = [&](TEasyAO& input, int count, bool left_side) {
+      std::vector<TETblValue> keys(static_cast<size_t>(count) * width);
+      int r = 0;
+      for (input.First(); !input.Eof() && r < count; input.Next(), ++r) {
+        TETblValue* row = keys.data() + static_cast<size_t>(r) * width;
+        for (size_t k = 0; k < width; ++k) {
+          input.ColumnValue(left_side ? keys_[k].left : keys_[k].right, true, row[k]);
+        }
+      }
+      return keys;
+    };
+    const std::vector<TETblValue> left_keys = read_keys(left, left_count, true);
+    const std::vector<TETblValue> right_keys = read_keys(right, right_count, false);
+    // First unequal pair decides.
+    auto compare = [&](const TETblValue* a, const TETblValue* b, bool left_right) {
+      for (size_t k = 0; k < width; ++k) {
+        const std::string& name_a = left_right ? keys_[k].left_name : keys_[k].right_name;
+        const std::string& name_b = keys_[k].right_name;
+        int c = CompareKeys(a[k], b[k], 26, 29, name_a, name_b, true);
+        if (c != kCmpEqual) return c;
+      }
+      return kCmpEqual;
+    };
+    const auto lkeys = [&](int row) { return left_keys.data() + static_cast<size_t>(row) * width; };
+    const auto rkeys = [&](int row) {
+      return right_keys.data() + static_cast<size_t>(row) * width;
+    };
+    merge([&](int a, int b) { return compare(lkeys(a), rkeys(b), true); },
+          [&](int a, int b) { return compare(rkeys(a), rkeys(b), false); });
   }
   for (; left_outer && i < left_count; ++i) rows_.emplace_back(i, -1);
   for (; right_outer && j < right_count; ++j) rows_.emplace_back(-1, j);

@@ -26,6 +26,7 @@
 // cannot be compared.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -57,6 +58,16 @@ class TEasyAOJoin : public TEasyAO {
     std::string left_name;
     std::string right_name;
   };
+  // The keys of one input when they are all Integer or AutoInc values (or NULL).
+  struct TIntegerKeys {
+    std::vector<int32_t> values;
+    std::vector<uint8_t> nulls;
+    // Compare's code for row `row` against `other_row` of `other`.
+    int Compare(int row, const TIntegerKeys& other, int other_row) const;
+  };
+  // Reads the key column of every row; false (keys undefined) when the column or a value is
+  // of another type.
+  static bool ReadIntegerKeys(TEasyAO& input, int column, int count, TIntegerKeys& keys);
   void BuildRows();
   void Position();
   // Whether left row `i` and right row `k` pass the match condition.
