@@ -154,6 +154,7 @@ void TEasyAOEasyTableRows::WriteRecord(std::vector<TETblValue>& values) {
       if (!value.IsNull() && !value.Data().empty()) manager.WriteBLOBValue(value.Data(), i, phys);
     }
   }
+  if (bulk_) manager.FlushFullLog();
 }
 
 void TEasyAOEasyTableRows::GetValue(int field, TETblValue& value) {

@@ -666,6 +666,11 @@ void TEasyDataManager::SetAutoFlush(bool on) {
   if (on) FlushIfDue();
 }
 
+void TEasyDataManager::FlushFullLog() {
+  TDataManagerLock lock(*this);
+  if (log_ && !read_only_ && log_->Count() >= TaaBufferLogArray::kMaxEntries) log_->FlushBuffers();
+}
+
 // ------------------------------------------------------------------------------- records
 
 std::vector<uint8_t> TEasyDataManager::NewRecordBuffer(int32_t id) const {

@@ -201,6 +201,10 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   bool AutoFlush() const { return auto_flush_; }
   // Multi-record operations switch auto-flush off; switching it on runs a flush-if-due.
   void SetAutoFlush(bool on);
+  // For a batch with auto-flush off: writes the log's entries out once it holds as many as
+  // a flush-if-due allows, so that a long batch does not keep every record in memory. The
+  // headers are saved when auto-flush is switched on again.
+  void FlushFullLog();
 
   // ---- records (buffers of RecSize bytes in clear; the position results are positions in
   // index `current_index`)

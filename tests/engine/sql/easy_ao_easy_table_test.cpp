@@ -1,5 +1,6 @@
 #include "engine/sql/easy_ao_easy_table.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -8,6 +9,7 @@
 #include "engine/container/plain_file_system.h"
 #include "engine/sql/easy_ao_join.h"
 #include "engine/sql/easy_query.h"
+#include "engine/table/buffer_log.h"
 #include "engine/table/data_manager.h"
 
 namespace hv {
@@ -115,7 +117,8 @@ TEST_F(EasyAOEasyTableTest, JoinMaterialisesIntoAnInMemoryTable) {
 
 // A result table filled as one bulk copy (BeginAppend .. EndAppend) against one whose rows
 // were posted one by one: the same records and, in every index, the same order (equal keys
-// included); and the orders themselves are right.
+// included); and the orders themselves are right. The copy is longer than the write-behind
+// log holds, so part of it is written out while the copy goes on.
 TEST_F(EasyAOEasyTableTest, BulkCopiedResultHasTheIndexesOfRowByRowPosting) {
   TFieldDefs defs;
   defs.Add("Titel", kFtString, 8);
@@ -151,21 +154,27 @@ TEST_F(EasyAOEasyTableTest, BulkCopiedResultHasTheIndexesOfRowByRowPosting) {
     if (rng() % 3 != 0) values[4].SetWideStringUtf8(rng() % 2 ? "Grüße aus Köln" : "Zelda");
     return values;
   };
+  constexpr int kRows = static_cast<int>(TaaBufferLogArray::kMaxEntries) + 700;
   bulk->BeginAppend();
-  for (int i = 0; i < 700; ++i) {
+  size_t most_pending = 0;
+  for (int i = 0; i < kRows; ++i) {
     std::vector<TETblValue> values = row();
     bulk->AppendRow(values);
     posted->AppendRow(std::move(values));
+    most_pending =
+        std::max(most_pending,
+                 static_cast<TEasyAOEasyTableRows&>(*bulk).Table().DataManager()->PendingWrites());
   }
   auto& bulk_table = static_cast<TEasyAOEasyTableRows&>(*bulk).Table();
   auto& posted_table = static_cast<TEasyAOEasyTableRows&>(*posted).Table();
   TIndexList& bulk_indexes = bulk_table.DataManager()->Indexes();
   TIndexList& posted_indexes = posted_table.DataManager()->Indexes();
-  EXPECT_GT(bulk_indexes.PendingAppends(), 600);  // the rows went in as a bulk copy
+  EXPECT_GT(bulk_indexes.PendingAppends(), kRows - 100);  // the rows went in as a bulk copy
+  EXPECT_LE(most_pending, TaaBufferLogArray::kMaxEntries);
   bulk->EndAppend();
 
-  EXPECT_EQ(bulk->RecordCount(), 700);
-  EXPECT_EQ(bulk_table.RecordCount(), 700);
+  EXPECT_EQ(bulk->RecordCount(), kRows);
+  EXPECT_EQ(bulk_table.RecordCount(), kRows);
   ASSERT_EQ(bulk_indexes.Count(), posted_indexes.Count());
   ASSERT_EQ(bulk_indexes.Count(),
             7);  // record ID, @@Titel, @Titel, @Nummer, @Wert, @@Breit, @Breit
@@ -176,7 +185,7 @@ TEST_F(EasyAOEasyTableTest, BulkCopiedResultHasTheIndexesOfRowByRowPosting) {
     }
     EXPECT_EQ(bulk_indexes.Array(i), posted_indexes.Array(i)) << bulk_indexes.Header(i).IndexName;
   }
-  for (int32_t phys = 0; phys < 700; ++phys) {
+  for (int32_t phys = 0; phys < kRows; ++phys) {
     for (int f = 0; f < defs.Count(); ++f) {
       const TETblValue a = bulk_table.ReadStoredValue(phys, f);
       const TETblValue b = posted_table.ReadStoredValue(phys, f);
@@ -209,7 +218,7 @@ TEST_F(EasyAOEasyTableTest, BulkCopiedResultHasTheIndexesOfRowByRowPosting) {
       bulk->GetValue(order.field, v);
       seen.push_back(TETblValue(v));
     }
-    ASSERT_EQ(seen.size(), 700u);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kRows));
     for (size_t i = 1; i < seen.size(); ++i) {
       const int c = Compare(seen[i - 1], seen[i], false, order.ignore_case);
       const bool in_order = order.descending ? c != kCmpLess && c != kCmpLeftNull
