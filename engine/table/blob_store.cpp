@@ -701,10 +701,13 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
       Fail("TAbstractFile.ReadBuffer - Stream read error");
     }
   }
-  std::vector<uint8_t> buffer(static_cast<size_t>(total));
+  // Only the stored bytes are read: the rest of the last block is unused.
+  std::vector<uint8_t> buffer(static_cast<size_t>(stored));
   size_t offset = 0;
   for (const BLOBPartType& part : header.parts) {
-    const size_t bytes = static_cast<size_t>(part.BlockCount) * static_cast<size_t>(bs);
+    if (offset >= buffer.size()) break;
+    const size_t bytes = std::min(static_cast<size_t>(part.BlockCount) * static_cast<size_t>(bs),
+                                  buffer.size() - offset);
     bdf_.SetPosition(static_cast<int32_t>(static_cast<int64_t>(part.FirstBlock) * bs));
     bdf_.ReadBuffer(std::span<uint8_t>(buffer.data() + offset, bytes));
     offset += bytes;
@@ -751,7 +754,6 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
     if (value_size != stored) {
       Fail(numbers_prefix + SizeNumbers(level, stored, value_size, stored));
     }
-    buffer.resize(static_cast<size_t>(stored));
     value = std::move(buffer);
   }
   const std::string crc = CRC32Text(value);
