@@ -183,7 +183,7 @@ void TEasyAO::Materialize() {
     if (cut && passed <= skip) continue;
     values.assign(fields.size(), TETblValue());
     for (size_t f = 0; f < fields.size(); ++f) ColumnValue(fields[f], true, values[f]);
-    own_result_->AppendRow(std::move(values));
+    own_result_->AppendRowFrom(values);
     ++kept;
   }
   append.ended = true;

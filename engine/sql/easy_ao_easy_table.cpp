@@ -58,6 +58,10 @@ void TEasyAOEasyTableRows::SetDisplayName(int field, std::string name) {
 }
 
 void TEasyAOEasyTableRows::AppendRow(std::vector<TETblValue> values) {
+  AppendRowFrom(values);
+}
+
+void TEasyAOEasyTableRows::AppendRowFrom(std::vector<TETblValue>& values) {
   if (bulk_) {
     WriteRecord(values);
     Invalidate();

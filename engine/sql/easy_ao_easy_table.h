@@ -47,6 +47,7 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
   // when next used (TEasyDataManager::AppendRecord). Not for a table with an AutoInc or a
   // required field or a unique index other than the record ID's: those rows are posted.
   void AppendRow(std::vector<TETblValue> values) override;
+  void AppendRowFrom(std::vector<TETblValue>& values) override;
   void BeginAppend() override;
   void EndAppend() override;
   // While the table's record condition tests a record, its stored values.

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/table/dataset.h"
@@ -77,6 +78,10 @@ class TEasyAORowSet {
   // Appends a record: one value per field, converted to the field's type. The default
   // raises std::logic_error (a table operator's table is never written).
   virtual void AppendRow(std::vector<TETblValue> values);
+  // The same for a caller that fills `values` again for its next row: a result table that
+  // does not keep the vector leaves it (and its room) to the caller, contents unspecified.
+  // The default hands it to AppendRow.
+  virtual void AppendRowFrom(std::vector<TETblValue>& values) { AppendRow(std::move(values)); }
   // Brackets a copy of many rows (AppendRow calls in between): a result table may then take
   // the rows into its indexes once at the end instead of row by row. After EndAppend the
   // table is as AppendRow alone would have left it. The defaults do nothing.

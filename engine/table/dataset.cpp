@@ -1241,7 +1241,18 @@ void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {
     InternalPrefetch(pos + kReadAhead);
   }
   row_read_ = pos;
-  TRecordBuffer buf;
+  TRecordBuffer own;
+  const bool reuse = !row_buffer_busy_;
+  TRecordBuffer& buf = reuse ? row_buffer_ : own;
+  struct TRelease {
+    bool& busy;
+    bool held;
+    ~TRelease() {
+      if (held) busy = false;
+    }
+  } release{row_buffer_busy_, reuse};
+  row_buffer_busy_ = true;
+  buf.values = std::move(out);  // the caller's vector lends its room to the values
   FetchInto(pos, buf);
   for (size_t i = 0; i < buf.values.size(); ++i) {
     if (buf.blob_deferred[i] != 0) buf.values[i] = InternalLoadBlob(buf, static_cast<int>(i));

@@ -469,6 +469,10 @@ class TDataSet {
   bool bof_ = true;
   int pos_ = -1;       // position of the current record, -1 none
   int row_read_ = -1;  // the row GetRowValues read last
+  // GetRowValues' buffer, kept between calls (a call made while it is in use, from a
+  // calculated field, takes one of its own).
+  TRecordBuffer row_buffer_;
+  bool row_buffer_busy_ = false;
   TRecordBuffer current_;
   TRecordBuffer saved_;  // the browse record while inserting (Cancel returns to it)
   std::array<TRecordBuffer, 3> key_buffers_;

@@ -451,6 +451,37 @@ TEST_F(DatasetTest, CalculatedFields) {
   EXPECT_THROW(ds.AddCalculatedField("x", kFtInteger), std::runtime_error);
 }
 
+// A calculated field that reads another row while GetRowValues is filling one: each read
+// has a buffer of its own, and the vector handed in is reused from row to row.
+TEST_F(DatasetTest, RowReadsNestedInCalculatedFields) {
+  TMemoryDataset ds;
+  testing::DefineCheatFields(ds);
+  ds.AddCalculatedField("Erster", kFtInteger);
+  bool nested = true;  // nothing to read while the rows go in
+  ds.OnCalcFields = [&nested](TDataSet& d) {
+    if (nested) return;
+    nested = true;
+    std::vector<TETblValue> first;
+    d.GetRowValues(0, first);
+    nested = false;
+    d.FieldByName("Erster").SetAsInteger(first[2].AsInteger());
+  };
+  ds.Open();
+  ds.AppendRecord({1, "A", 21});
+  ds.AppendRecord({2, "B", 5});
+  ds.AppendRecord({3, "C", 7});
+  nested = false;
+  std::vector<TETblValue> row;
+  for (int pos : {2, 1, 0, 2}) {
+    SCOPED_TRACE(pos);
+    ds.GetRowValues(pos, row);
+    ASSERT_EQ(row.size(), 5u);
+    EXPECT_EQ(row[0].AsInteger(), pos + 1);
+    EXPECT_EQ(row[1].ToString(), std::string(1, static_cast<char>('A' + pos)));
+    EXPECT_EQ(row[4].AsInteger(), 21);
+  }
+}
+
 TEST_F(DatasetTest, FieldConversions) {
   TMemoryDataset ds;
   ds.FieldDefs().Add("s", kFtString, 20);
