@@ -1217,15 +1217,25 @@ TETblValue TDataSet::ReadRow(int pos, int field_index) {
   if (field_index < 0 || field_index >= FieldCount()) {
     throw std::out_of_range(Prefixed(name_, "Field index out of range"));
   }
-  if (pos < 0 || pos >= InternalRecordCount()) {
-    throw std::out_of_range(Prefixed(name_, "Row " + std::to_string(pos) + " out of range"));
-  }
+  auto out_of_range = [&] {
+    return std::out_of_range(Prefixed(name_, "Row " + std::to_string(pos) + " out of range"));
+  };
+  if (pos < 0) throw out_of_range();
   if (fields_[static_cast<size_t>(field_index)]->FieldKind() == TFieldKind::fkCalculated) {
+    if (pos >= InternalRecordCount()) throw out_of_range();
     TRecordBuffer buf;
     FetchInto(pos, buf);
     return buf.values[static_cast<size_t>(field_index)];
   }
-  return InternalReadField(pos, field_index);
+  TETblValue value;
+  if (!InternalReadRowField(pos, field_index, value)) throw out_of_range();
+  return value;
+}
+
+bool TDataSet::InternalReadRowField(int pos, int field_index, TETblValue& value) {
+  if (pos >= InternalRecordCount()) return false;
+  value = InternalReadField(pos, field_index);
+  return true;
 }
 
 void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {

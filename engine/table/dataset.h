@@ -356,6 +356,9 @@ class TDataSet {
   // One value of the record at `pos` (views, Locate scans); the default fetches the
   // whole record.
   virtual TETblValue InternalReadField(int pos, int field_index);
+  // The same for ReadRow, which has checked the field index: false when `pos` is not in
+  // the visible list. The default asks InternalRecordCount, then InternalReadField.
+  virtual bool InternalReadRowField(int pos, int field_index, TETblValue& value);
   virtual TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index);
   // A hint that the row at `pos` is read soon (rows are being read in order): what it is
   // stored in may be brought towards the processor ahead of the read. Changes nothing.

@@ -968,9 +968,22 @@ void TEasyDataset::InternalPrefetch(int pos) {
   }
 }
 
+bool TEasyDataset::InternalReadRowField(int pos, int field_index, TETblValue& value) {
+  if (manager_ == nullptr) return false;
+  TEasyDatasetLock lock(*this);
+  EnsureList();
+  if (pos < 0 || static_cast<size_t>(pos) >= visible_.size()) return false;
+  value = ReadVisibleField(pos, field_index);
+  return true;
+}
+
 TETblValue TEasyDataset::InternalReadField(int pos, int field_index) {
   TEasyDatasetLock lock(*this);
   EnsureList();
+  return ReadVisibleField(pos, field_index);
+}
+
+TETblValue TEasyDataset::ReadVisibleField(int pos, int field_index) {
   const int32_t phys = visible_.at(static_cast<size_t>(pos));
   const int32_t f = storage_field_.at(static_cast<size_t>(field_index));
   if (scan_record_.empty() && !(f >= 0 && IsBLOBType(FieldDefs()[field_index].Type))) {

@@ -285,6 +285,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   TETblValue InternalReadField(int pos, int field_index) override;
   TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index) override;
   void InternalPrefetch(int pos) override;
+  bool InternalReadRowField(int pos, int field_index, TETblValue& value) override;
   void InternalInitRecord(TRecordBuffer& buf) override;
   void InternalValidateWrite(const TField& field, TETblValue& value) override;
   int InternalPost(TRecordBuffer& buf, bool inserting) override;
@@ -301,6 +302,8 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
 
  private:
   struct TKeyBound;
+  // InternalReadField's work, under the lock and with the list current.
+  TETblValue ReadVisibleField(int pos, int field_index);
   void EnsureList();
   // EnsureList and the PhysRecNo -> position table.
   void EnsurePositions();

@@ -2,6 +2,7 @@
 // must always be what the table holds at the moment of the read.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,9 @@ TEST_F(ReadAheadTest, RowsReadInRecordOrderSeeChangesMadeMeanwhile) {
     if (i == 300) SetWieoft(reader, 310, -310);
     if (i == 450) writer.EmptyTable();
     if (i >= 450) {
+      // The row is gone with the table's records, and a read says so.
+      EXPECT_THROW(reader.ReadRow(i, id), std::out_of_range);
+      EXPECT_THROW(reader.ReadRow(-1, id), std::out_of_range);
       ASSERT_EQ(reader.RecordCount(), 0);
       break;
     }
