@@ -792,13 +792,19 @@ void TEasyDataManager::DeleteAllRecords() {
   if (headers_.header.RecordCount <= 0) return;
   ++headers_.header.ChangeCounter;
   NoteChange();
-  // From the last record down: nothing moves, each step is constant work (plus the
-  // record's BLOB values).
-  for (int32_t last = headers_.header.RecordCount - 1; last >= 0; --last) {
-    if (blobs_) blobs_->DeleteBLOBRecord(last);
-    headers_.header.RecordCount = last;
-    cache_->DropLastRecord();
+  // From the last record down: nothing moves, each step is constant work (the record's
+  // BLOB values); the cached records go in one step at the end. A failure on the way
+  // leaves the cache with the records that are left.
+  try {
+    for (int32_t last = headers_.header.RecordCount - 1; last >= 0; --last) {
+      if (blobs_) blobs_->DeleteBLOBRecord(last);
+      headers_.header.RecordCount = last;
+    }
+  } catch (...) {
+    while (cache_->RecordCount() > headers_.header.RecordCount) cache_->DropLastRecord();
+    throw;
   }
+  cache_->DropAllRecords();
   indexes_->RecordsCleared();
   FlushIfDue();
 }

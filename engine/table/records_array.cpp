@@ -308,4 +308,14 @@ void TaaRecordsArray::DropLastRecord() {
   }
 }
 
+void TaaRecordsArray::DropAllRecords() {
+  if (AnyLocked()) {
+    // A pinned page stays where it is, as record by record.
+    while (record_count_ > 0) DropLastRecord();
+    return;
+  }
+  record_count_ = 0;
+  Setup(large_);
+}
+
 }  // namespace hv

@@ -115,6 +115,9 @@ class TaaRecordsArray {
   void MoveLastInto(int32_t rec_no);
   // Drops the last record; an emptied last page is released.
   void DropLastRecord();
+  // Drops every record at once: the array is as after DropLastRecord for each of them,
+  // without loading each page on the way down.
+  void DropAllRecords();
 
  private:
   // Sets the layout up empty and loads the last page, or takes `last_record` as the only

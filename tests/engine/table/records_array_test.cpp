@@ -266,7 +266,12 @@ TEST(RecordsArray, RandomOperationsMatchAModel) {
     for (int step = 0; step < 1500; ++step) {
       const int op = static_cast<int>(random() % 10);
       const int32_t count = static_cast<int32_t>(model.size());
-      if (op < 4 || count == 0) {
+      if (random() % 250 == 0) {
+        // The table emptied: every record at once.
+        cache.DropAllRecords();
+        store.records.clear();
+        model.clear();
+      } else if (op < 4 || count == 0) {
         // As the table does it: into the cache first, then into the log.
         const int32_t tag = next_tag++;
         cache.AppendRecord(FakeStore::Record(tag));
