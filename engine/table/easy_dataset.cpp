@@ -831,7 +831,7 @@ int32_t TEasyDataset::PhysOfRecordID(int32_t id) {
   // The record fetched last is the one asked for most often (its BLOB values are read
   // after the fetch); a record may have moved since, so its ID is checked.
   if (id == fetched_id_ && fetched_phys_ >= 0 && fetched_phys_ < manager_->RecordCount() &&
-      manager_->Layout().GetRecordID(manager_->GetRecordPtr(fetched_phys_)) == id)
+      manager_->Layout().GetRecordID(RecordBytes(fetched_phys_)) == id)
     return fetched_phys_;
   TIndexList& list = manager_->Indexes();
   const IndexHeaderType& h = list.Header(0);
@@ -916,6 +916,7 @@ std::span<const uint8_t> TEasyDataset::ReadAheadRecord(int32_t phys) {
   const int32_t counter = manager_->Header().ChangeCounter;
   if (phys != a.last_phys) {  // several fields of one record keep the run
     a.run = phys == a.last_phys + 1 ? a.run + 1 : 0;
+    a.rising = phys > a.last_phys ? a.rising + 1 : 0;
     a.last_phys = phys;
   }
   if (a.manager != manager_ || a.counter != counter) {
@@ -924,13 +925,28 @@ std::span<const uint8_t> TEasyDataset::ReadAheadRecord(int32_t phys) {
     a.count = 0;
   }
   if (phys < a.first || phys >= a.first + a.count) {
-    if (a.run < 2) return {};
+    // Records asked for in rising order with gaps (a key range of an index whose equal
+    // keys are in record order) are read one by one: a page of the record cache for each
+    // would copy mostly records nobody asks for.
+    const int32_t want = a.run >= 2 ? kAheadRecords : a.rising >= 2 ? 1 : 0;
+    if (want == 0) return {};
     a.first = phys;
-    a.count = manager_->ReadRecords(phys, kAheadRecords, a.bytes);
+    a.count = manager_->ReadRecords(phys, want, a.bytes);
     if (a.count <= 0) return {};
   }
   const auto rec = static_cast<size_t>(manager_->Layout().RecSize());
   return std::span<const uint8_t>(a.bytes).subspan(static_cast<size_t>(phys - a.first) * rec, rec);
+}
+
+std::span<const uint8_t> TEasyDataset::RecordBytes(int32_t phys) {
+  const TReadAhead& a = read_ahead_;
+  if (a.manager == manager_ && a.counter == manager_->Header().ChangeCounter && phys >= a.first &&
+      phys < a.first + a.count) {
+    const auto rec = static_cast<size_t>(manager_->Layout().RecSize());
+    return std::span<const uint8_t>(a.bytes).subspan(static_cast<size_t>(phys - a.first) * rec,
+                                                     rec);
+  }
+  return manager_->GetRecordPtr(phys);
 }
 
 void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {

@@ -302,6 +302,9 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
 
  private:
   struct TKeyBound;
+  // Record `phys` as the table holds it: from the records read ahead when they hold it,
+  // else from the record page cache.
+  std::span<const uint8_t> RecordBytes(int32_t phys);
   // InternalReadField's work, under the lock and with the list current.
   TETblValue ReadVisibleField(int pos, int field_index);
   void EnsureList();
@@ -421,6 +424,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
     int32_t count = 0;
     int32_t last_phys = -2;  // the record asked for last
     int32_t run = 0;         // how many asks in a row took the next record
+    int32_t rising = 0;      // how many asks in a row took a later record
     std::vector<uint8_t> bytes;
   } read_ahead_;
   std::string distinct_fields_;

@@ -27,7 +27,12 @@ void SetWieoft(TEasyTable& t, int id, int wieoft) {
   t.Post();
 }
 
-TEST_F(ReadAheadTest, RowsReadInRecordOrderSeeChangesMadeMeanwhile) {
+// Every row in turn (read ahead in blocks), and every third row (read one by one as rows
+// with gaps in rising record order are).
+class ReadAheadStepTest : public ReadAheadTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ReadAheadStepTest, RowsReadInRecordOrderSeeChangesMadeMeanwhile) {
+  const int step = GetParam();
   TEasyTable& reader = Cheat();
   Fill(reader, "T");
   TEasyTable& writer = Table("cheat");
@@ -36,13 +41,21 @@ TEST_F(ReadAheadTest, RowsReadInRecordOrderSeeChangesMadeMeanwhile) {
   const int titel = reader.FieldByName("Titel").Index();
   const int wieoft = reader.FieldByName("wieoft").Index();
   std::vector<TETblValue> values;
-  for (int i = 0; i < kRows; ++i) {
+  bool changed_by_writer = false;
+  bool changed_by_reader = false;
+  for (int i = 0; i < kRows; i += step) {
     SCOPED_TRACE("row " + std::to_string(i));
     // Changes to rows ahead of the reader, by another dataset and by the reader itself.
-    if (i == 140) SetWieoft(writer, 150, -150);
-    if (i == 300) SetWieoft(reader, 310, -310);
-    if (i == 450) writer.EmptyTable();
+    if (i >= 140 && !changed_by_writer) {
+      SetWieoft(writer, 151, -151);
+      changed_by_writer = true;
+    }
+    if (i >= 300 && !changed_by_reader) {
+      SetWieoft(reader, 313, -313);
+      changed_by_reader = true;
+    }
     if (i >= 450) {
+      writer.EmptyTable();
       // The row is gone with the table's records, and a read says so.
       EXPECT_THROW(reader.ReadRow(i, id), std::out_of_range);
       EXPECT_THROW(reader.ReadRow(-1, id), std::out_of_range);
@@ -52,12 +65,15 @@ TEST_F(ReadAheadTest, RowsReadInRecordOrderSeeChangesMadeMeanwhile) {
     // Field by field, as a query reads its inputs, and whole rows, as a view does.
     ASSERT_EQ(reader.ReadRow(i, id).AsInteger(), i + 1);
     ASSERT_EQ(reader.ReadRow(i, titel).ToString(), "T" + std::to_string(i));
-    const int expected = i == 149 ? -150 : i == 309 ? -310 : i;
+    const int expected = i == 150 ? -151 : i == 312 ? -313 : i;
     ASSERT_EQ(reader.ReadRow(i, wieoft).AsInteger(), expected);
     reader.GetRowValues(i, values);
     ASSERT_EQ(values[static_cast<size_t>(wieoft)].AsInteger(), expected);
+    ASSERT_EQ(values[static_cast<size_t>(id)].AsInteger(), i + 1);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, ReadAheadStepTest, ::testing::Values(1, 3));
 
 TEST_F(ReadAheadTest, ADatasetOpenedOnAnotherTableReadsThatTable) {
   // Two tables filled alike: their change counters run alike too.
