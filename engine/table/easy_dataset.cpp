@@ -934,8 +934,7 @@ std::span<const uint8_t> TEasyDataset::ReadAheadRecord(int32_t phys) {
     a.count = manager_->ReadRecords(phys, want, a.bytes);
     if (a.count <= 0) return {};
   }
-  const auto rec = static_cast<size_t>(manager_->Layout().RecSize());
-  return std::span<const uint8_t>(a.bytes).subspan(static_cast<size_t>(phys - a.first) * rec, rec);
+  return RecordBytes(phys);
 }
 
 std::span<const uint8_t> TEasyDataset::RecordBytes(int32_t phys) {
