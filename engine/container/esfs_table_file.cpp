@@ -47,6 +47,11 @@ void TESFSFile::SetSize(int32_t size) {
   }
 }
 
+std::optional<TFileStamp> TESFSFile::ContentStamp() {
+  if (handle_ < 0) return std::nullopt;
+  return container_.ContentStamp(handle_);
+}
+
 int32_t TESFSFile::Read(std::span<uint8_t> buffer) {
   if (handle_ < 0) return 0;
   const auto n = std::min<size_t>(buffer.size(), INT32_MAX);

@@ -30,6 +30,7 @@ class TESFSFile : public TAbstractFile {
   int32_t Seek(int32_t offset, int origin) override;
   int32_t Write(std::span<const uint8_t> buffer) override;
   bool IsOpen() const override { return handle_ >= 0; }
+  std::optional<TFileStamp> ContentStamp() override;
 
   int32_t Handle() const { return handle_; }
   std::string ContainerPath() const { return folder_prefix_ + file_name_; }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -10,6 +11,11 @@
 
 namespace hv {
 namespace {
+
+uint64_t NextIdentity() {
+  static std::atomic<uint64_t> next{1};
+  return next++;
+}
 
 constexpr char kSignature[8] = {'A', 'A', 'S', 'F', 'S', 'S', 'G', 'N'};
 constexpr const char* kCorruptedHeader =
@@ -149,7 +155,7 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint32_t mode,
                                    std::string_view password, std::string_view question,
                                    std::string_view answer, bool in_memory, int32_t page_size,
                                    int32_t extent_page_count, int64_t part_size)
-    : file_name_(file_name), in_memory_(in_memory) {
+    : file_name_(file_name), in_memory_(in_memory), identity_(NextIdentity()) {
   const bool create = mode == kOpenModeCreate;
   if (create) {
     // An existing container takes its layout from its header, so only creating checks it.
@@ -334,6 +340,7 @@ bool TPageFileManager::CheckPlainPageData(int32_t page_no, const TPageHeader& he
 }
 
 void TPageFileManager::ForgetSoundPages(int64_t first_page, int64_t count) {
+  ++write_count_;  // every write and size change passes here
   const auto known = static_cast<int64_t>(sound_plain_pages_.size()) * 64;
   const int64_t end = std::min(known, first_page + count);
   for (int64_t page = std::max<int64_t>(first_page, 0); page < end; ++page) {
@@ -397,6 +404,7 @@ bool TPageFileManager::AddPages(int32_t n) {
   try {
     const int64_t target = (static_cast<int64_t>(header_.PageCount) + n) * PageSize();
     sound_plain_pages_.clear();
+    ++write_count_;
     file_->SetSize(target);
     if (file_->GetSize() != target) return false;
     header_.PageCount += n;
@@ -414,6 +422,7 @@ bool TPageFileManager::AddPages(int32_t n) {
 
 bool TPageFileManager::SetStreamSize(int64_t bytes) {
   sound_plain_pages_.clear();
+  ++write_count_;
   try {
     return file_->SetSize(bytes);
   } catch (const std::exception&) {

@@ -162,6 +162,13 @@ class TPageFileManager {
     return page_no >= 0 && word < sound_plain_pages_.size() &&
            (sound_plain_pages_[word] >> (static_cast<size_t>(page_no) % 64) & 1) != 0;
   }
+  // A number no other page file of this process has, and the count of writes and size
+  // changes made through this one: together they name the stream's contents. They name
+  // them only while this opener is the file's writer (SoleWriter), so that nobody else
+  // changes the stream.
+  uint64_t Identity() const { return identity_; }
+  uint64_t WriteCount() const { return write_count_; }
+  bool SoleWriter() { return !ViewPageRun(0, 1).empty(); }
   bool WritePageRun(int32_t first_page, std::span<const uint8_t> raw);
   // The two halves of a page transfer, for callers that move runs. CheckPageData verifies
   // `data` (the stored bytes) against `header` and decrypts it in place (errors -11, -12).
@@ -208,6 +215,8 @@ class TPageFileManager {
   int last_error_ = 0;
   std::vector<uint8_t> io_buffer_;           // one page, header and data, for a single transfer
   std::vector<uint64_t> sound_plain_pages_;  // a bit per page, see KnownSoundPlainPage
+  uint64_t identity_;
+  uint64_t write_count_ = 0;
 
   void ForgetSoundPages(int64_t first_page, int64_t count);
 };

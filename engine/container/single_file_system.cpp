@@ -78,6 +78,7 @@ void TESingleFileSystem::Failed(int code) {
 
 int32_t TESingleFileSystem::FileCreate(std::string_view path, std::string_view password,
                                        std::string_view question, std::string_view answer) {
+  ++changes_;
   last_error_ = 0;
   if (page_file_->ReadOnly()) {
     last_error_ = kErrReadOnly;
@@ -250,6 +251,7 @@ int64_t TESingleFileSystem::FileRead(int32_t handle, std::span<uint8_t> buffer) 
 }
 
 int64_t TESingleFileSystem::FileWrite(int32_t handle, std::span<const uint8_t> buffer) {
+  ++changes_;
   last_error_ = 0;
   TUserFileHandle* h = handles_.Find(handle);
   const auto count = static_cast<int64_t>(buffer.size());
@@ -393,6 +395,7 @@ bool TESingleFileSystem::ZeroTail(const TUserFileHandle& h, TDIREntry& entry, in
 }
 
 int64_t TESingleFileSystem::FileSetSize(int32_t handle, int64_t size) {
+  ++changes_;
   last_error_ = 0;
   TUserFileHandle* h = handles_.Find(handle);
   if (!h) return kErrUnknownHandle;
@@ -423,6 +426,7 @@ void TESingleFileSystem::FileFlush(int32_t /*handle*/) {
 }
 
 bool TESingleFileSystem::DeleteFile(std::string_view path) {
+  ++changes_;
   const int32_t i = dir_->FindEntry(path);
   if (i < 0 || dir_->OpenCount(i) > 0 || page_file_->ReadOnly()) return false;
   TDIREntry e = dir_->ReadEntry(i);
@@ -442,6 +446,7 @@ bool TESingleFileSystem::DeleteFile(std::string_view path) {
 }
 
 bool TESingleFileSystem::RenameFile(std::string_view old_path, std::string_view new_path) {
+  ++changes_;
   return dir_->Rename(old_path, new_path);
 }
 
@@ -460,6 +465,12 @@ int TESingleFileSystem::FindNext(TESFSSearchRec& rec) const {
 
 void TESingleFileSystem::FindClose(TESFSSearchRec& rec) const {
   dir_->FindClose(rec);
+}
+
+std::optional<TFileStamp> TESingleFileSystem::ContentStamp(int32_t handle) {
+  const TUserFileHandle* h = handles_.Find(handle);
+  if (h == nullptr || !page_file_->SoleWriter()) return std::nullopt;
+  return TFileStamp{page_file_->Identity(), page_file_->WriteCount() + changes_, h->EntryNo};
 }
 
 }  // namespace hv

@@ -26,6 +26,7 @@
 
 #include "engine/container/cipher.h"
 #include "engine/container/directory.h"
+#include "engine/container/file_stamp.h"
 #include "engine/container/free_space.h"
 #include "engine/container/page_file.h"
 #include "engine/container/page_map.h"
@@ -100,6 +101,10 @@ class TESingleFileSystem {
   int FindNext(TESFSSearchRec& rec) const;
   void FindClose(TESFSSearchRec& rec) const;
 
+  // What names the contents of the handle's file: equal stamps (of this or a later open of
+  // the same file) mean equal bytes. None when another opener may change the container.
+  std::optional<TFileStamp> ContentStamp(int32_t handle);
+
   int LastError() const { return last_error_; }
   void SetOnDiskFull(DiskFullCallback cb) { on_disk_full_ = std::move(cb); }
   void SetOnPassword(PasswordCallback cb) { on_password_ = std::move(cb); }
@@ -133,6 +138,7 @@ class TESingleFileSystem {
   std::unique_ptr<TUserFilePageMapManager> maps_;
   TSortedPtrArray<TUserFileHandle> handles_{1000};
   int last_error_ = 0;
+  uint64_t changes_ = 0;  // files created, written, resized, deleted or renamed
   std::vector<uint8_t> run_buffer_;
   TIntegerArray read_pages_;  // the pages of the range a read is at (reused, as run_buffer_)
   DiskFullCallback on_disk_full_;

@@ -9,9 +9,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "engine/container/file_stamp.h"
 
 namespace hv {
 
@@ -45,6 +48,9 @@ class TAbstractFile {
   virtual int32_t Seek(int32_t offset, int origin) = 0;
   virtual int32_t Write(std::span<const uint8_t> buffer) = 0;
   virtual bool IsOpen() const = 0;
+  // A stamp of the file's present contents (see TFileStamp), when the file's store can
+  // promise that only this process changes it; none by default.
+  virtual std::optional<TFileStamp> ContentStamp() { return std::nullopt; }
 
   // "TAbstractFile.ReadBuffer - Stream read error" / "TAbstractFile.WriteBuffer - Stream write
   // error" on a short transfer.

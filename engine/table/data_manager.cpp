@@ -396,8 +396,13 @@ void TEasyDataManager::CreateCache() {
   options.available_memory = available_memory_;
   // The records area read through memory: up to a tenth of the available memory.
   const uint64_t budget = std::clamp<uint64_t>(memory / 10, 1 << 20, uint64_t{512} << 20);
-  file_cache_ =
-      std::make_unique<TRecordFileCache>(layout_->HeaderSize(), layout_->RecSize(), budget);
+  if (const std::optional<TFileStamp> stamp = dat_->ContentStamp()) {
+    file_cache_ = TRecordFileCache::TakeRetained(*stamp, layout_->HeaderSize(), layout_->RecSize());
+  }
+  if (!file_cache_) {
+    file_cache_ =
+        std::make_unique<TRecordFileCache>(layout_->HeaderSize(), layout_->RecSize(), budget);
+  }
   cache_ = std::make_unique<TaaRecordsArray>(
       layout_->RecSize(), headers_.header.RecordCount, options,
       [this](int32_t first, int32_t count, std::span<uint8_t> out) {
@@ -544,6 +549,13 @@ int TEasyDataManager::OpenTable() {
 }
 
 void TEasyDataManager::FreeTable() {
+  // A table whose writes all reached its file leaves its records cache behind for the next
+  // open of the unchanged file.
+  if (file_cache_ && dat_ != nullptr && layout_ && (!log_ || log_->Empty())) {
+    if (const std::optional<TFileStamp> stamp = dat_->ContentStamp()) {
+      TRecordFileCache::Retain(*stamp, std::move(file_cache_));
+    }
+  }
   if (log_) log_->Clear();
   log_.reset();
   indexes_.reset();

@@ -1,8 +1,12 @@
 #include "engine/table/record_file_cache.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iterator>
+#include <list>
 #include <memory>
+#include <mutex>
 
 #include "engine/container/chunk_pool.h"
 #include "engine/container/table_file.h"
@@ -11,7 +15,75 @@ namespace hv {
 
 namespace {
 constexpr int32_t kChunkBytes = kPooledChunkBytes;
+
+// Caches of closed tables, by the content stamp of their file.
+class TRetainedCaches {
+ public:
+  ~TRetainedCaches() { gone_ = true; }
+  static bool Gone() { return gone_; }
+
+  void Put(const TFileStamp& stamp, std::unique_ptr<TRecordFileCache> cache) {
+    std::list<TEntry> dropped;  // freed outside the lock
+    const std::lock_guard<std::mutex> hold(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (it->stamp.store == stamp.store && it->stamp.file == stamp.file) {
+        bytes_ -= it->cache->HeldBytes();
+        dropped.splice(dropped.end(), entries_, it);  // an older state of the same file
+        break;
+      }
+    }
+    bytes_ += cache->HeldBytes();
+    entries_.push_front({stamp, std::move(cache)});
+    while (!entries_.empty() && bytes_ > kBudget) {
+      bytes_ -= entries_.back().cache->HeldBytes();
+      dropped.splice(dropped.end(), entries_, std::prev(entries_.end()));
+    }
+  }
+
+  std::unique_ptr<TRecordFileCache> Take(const TFileStamp& stamp, int64_t header_size,
+                                         int32_t rec_size) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+      if (!(it->stamp == stamp)) continue;
+      std::unique_ptr<TRecordFileCache> cache;
+      if (it->cache->Fits(header_size, rec_size)) cache = std::move(it->cache);
+      bytes_ -= cache ? cache->HeldBytes() : it->cache->HeldBytes();
+      entries_.erase(it);
+      return cache;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr uint64_t kBudget = uint64_t{64} << 20;
+  static constinit inline std::atomic<bool> gone_{false};
+  struct TEntry {
+    TFileStamp stamp;
+    std::unique_ptr<TRecordFileCache> cache;
+  };
+  std::mutex mutex_;
+  std::list<TEntry> entries_;
+  uint64_t bytes_ = 0;
+};
+
+TRetainedCaches& Retained() {
+  static TRetainedCaches caches;
+  return caches;
+}
+
 }  // namespace
+
+void TRecordFileCache::Retain(const TFileStamp& stamp, std::unique_ptr<TRecordFileCache> cache) {
+  if (!cache || cache->HeldBytes() == 0 || TRetainedCaches::Gone()) return;
+  Retained().Put(stamp, std::move(cache));
+}
+
+std::unique_ptr<TRecordFileCache> TRecordFileCache::TakeRetained(const TFileStamp& stamp,
+                                                                 int64_t header_size,
+                                                                 int32_t rec_size) {
+  if (TRetainedCaches::Gone()) return nullptr;
+  return Retained().Take(stamp, header_size, rec_size);
+}
 
 TRecordFileCache::TRecordFileCache(int64_t header_size, int32_t rec_size, uint64_t budget)
     : header_size_(header_size),

@@ -16,12 +16,19 @@
 // starts over. Whoever writes the records area other than through Written calls Clear.
 // Dropped chunks of the usual size go to a pool the next cache takes from, so that a table
 // opened for every query does not take fresh memory from the system each time.
+//
+// A table closed with its file unchanged since its cache last read or wrote it may leave
+// the cache behind (Retain, under the file's content stamp); the next open of that file
+// takes it over (TakeRetained) when the stamp is still the same, and reads nothing again.
+// Retained caches hold at most 64 MB together; the one retained longest ago goes first.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <vector>
+
+#include "engine/container/file_stamp.h"
 
 namespace hv {
 
@@ -42,6 +49,17 @@ class TRecordFileCache {
   void Prefetch(int32_t rec_no) const;
   int32_t ChunkRecords() const { return chunk_records_; }
   uint64_t HeldBytes() const { return held_bytes_; }
+
+  // Keeps `cache`, which holds records of the file whose contents `stamp` names.
+  static void Retain(const TFileStamp& stamp, std::unique_ptr<TRecordFileCache> cache);
+  // The cache retained under `stamp` for this layout, or nullptr.
+  static std::unique_ptr<TRecordFileCache> TakeRetained(const TFileStamp& stamp,
+                                                        int64_t header_size, int32_t rec_size);
+
+  // Whether this cache was made for records of this layout.
+  bool Fits(int64_t header_size, int32_t rec_size) const {
+    return header_size == header_size_ && rec_size == rec_size_;
+  }
 
  private:
   // Bytes allocated per chunk: the pool's size, or one record when records are larger.
