@@ -42,16 +42,18 @@ class TRetainedCaches {
 
   std::unique_ptr<TRecordFileCache> Take(const TFileStamp& stamp, int64_t header_size,
                                          int32_t rec_size) {
-    const std::lock_guard<std::mutex> hold(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (!(it->stamp == stamp)) continue;
-      std::unique_ptr<TRecordFileCache> cache;
-      if (it->cache->Fits(header_size, rec_size)) cache = std::move(it->cache);
-      bytes_ -= cache ? cache->HeldBytes() : it->cache->HeldBytes();
-      entries_.erase(it);
-      return cache;
+    std::list<TEntry> taken;  // out of the list under the lock, freed outside it
+    {
+      const std::lock_guard<std::mutex> hold(mutex_);
+      const auto it = std::find_if(entries_.begin(), entries_.end(),
+                                   [&](const TEntry& e) { return e.stamp == stamp; });
+      if (it == entries_.end()) return nullptr;
+      bytes_ -= it->cache->HeldBytes();
+      taken.splice(taken.end(), entries_, it);
     }
-    return nullptr;
+    // A cache made for another layout of the file is of no use to anybody: it goes.
+    if (!taken.front().cache->Fits(header_size, rec_size)) return nullptr;
+    return std::move(taken.front().cache);
   }
 
  private:
