@@ -1,6 +1,7 @@
 #include "engine/table/blob_store.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <list>
@@ -150,6 +151,33 @@ TBLOBStore::TBLOBStore(TBLOBStoreSettings settings, TAbstractFile& bif, TAbstrac
 // ---------------------------------------------------------------------------------------
 // Loading and saving the image
 
+// Header slots of one image whose values were read and matched their CRC, while the .bdf
+// had the contents `bdf` names. Slots are only ever marked; readers on several threads may
+// mark at once.
+class TCheckedBLOBValues {
+ public:
+  TCheckedBLOBValues(const TFileStamp& bdf, size_t slots)
+      : bdf_(bdf),
+        words_((slots + 63) / 64),
+        bits_(std::make_unique<std::atomic<uint64_t>[]>(words_)) {}
+
+  const TFileStamp& Stamp() const { return bdf_; }
+  bool Has(size_t slot) const {
+    return slot / 64 < words_ &&
+           (bits_[slot / 64].load(std::memory_order_relaxed) >> (slot % 64) & 1) != 0;
+  }
+  void Mark(size_t slot) {
+    if (slot / 64 < words_) {
+      bits_[slot / 64].fetch_or(uint64_t{1} << (slot % 64), std::memory_order_relaxed);
+    }
+  }
+
+ private:
+  TFileStamp bdf_;
+  size_t words_;
+  std::unique_ptr<std::atomic<uint64_t>[]> bits_;
+};
+
 namespace {
 
 // Images of .bif files opened lately, found by the file's exact bytes: a table opened again
@@ -175,12 +203,27 @@ class TBLOBImageCache {
     return nullptr;
   }
 
+  // The record of values checked under `bdf` for the image `image` (found before), made
+  // anew when the one kept is for other .bdf contents; nullptr for an image no longer kept.
+  std::shared_ptr<TCheckedBLOBValues> Checked(const TImage& image, const TFileStamp& bdf) {
+    const std::lock_guard<std::mutex> hold(mutex_);
+    for (TEntry& e : entries_) {
+      if (e.image != image) continue;
+      if (!e.checked || !(e.checked->Stamp() == bdf)) {
+        const size_t slots = image->size() / static_cast<size_t>(kBLOBHeaderSize);  // at most
+        e.checked = std::make_shared<TCheckedBLOBValues>(bdf, slots);
+      }
+      return e.checked;
+    }
+    return nullptr;
+  }
+
   void Add(std::span<const uint8_t> file_bytes, TImage image, int64_t blocks_end) {
     const size_t cost = file_bytes.size() + image->size();
     if (image->size() < kMinImage || cost > kBudget) return;
     const std::lock_guard<std::mutex> hold(mutex_);
-    entries_.push_front(
-        {std::vector<uint8_t>(file_bytes.begin(), file_bytes.end()), std::move(image), blocks_end});
+    entries_.push_front({std::vector<uint8_t>(file_bytes.begin(), file_bytes.end()),
+                         std::move(image), blocks_end, nullptr});
     bytes_ += cost;
     while (entries_.size() > kMaxEntries || bytes_ > kBudget) {
       bytes_ -= entries_.back().file_bytes.size() + entries_.back().image->size();
@@ -196,6 +239,7 @@ class TBLOBImageCache {
     std::vector<uint8_t> file_bytes;
     TImage image;
     int64_t blocks_end;
+    std::shared_ptr<TCheckedBLOBValues> checked;
   };
   std::mutex mutex_;
   std::list<TEntry> entries_;
@@ -220,6 +264,7 @@ void TBLOBStore::LoadBLOBHeaders() {
       "Table is corrupted - blob headers cannot be decompressed. TableName = " +
       settings_.table_name;
   pending_image_.reset();
+  checked_.reset();
   if (version < 1.249) {
     ParseImage(bytes);
     return;
@@ -245,6 +290,9 @@ void TBLOBStore::LoadBLOBHeaders() {
     free_list_.clear();
     total_blocks_ = static_cast<int32_t>(
         std::max<int64_t>(bdf_.GetSize() / fh->BLOBBlockSize, seen_blocks_end));
+    if (const std::optional<TFileStamp> bdf = bdf_.ContentStamp()) {
+      checked_ = ImageCache().Checked(seen, *bdf);
+    }
     pending_image_ = std::move(seen);
     return;
   }
@@ -287,6 +335,7 @@ void TBLOBStore::EnsureParsed() const {
   auto* self = const_cast<TBLOBStore*>(this);  // stores are never const objects
   const std::shared_ptr<const std::vector<uint8_t>> image = std::move(self->pending_image_);
   self->pending_image_.reset();
+  self->checked_.reset();
   const int32_t total_blocks = total_blocks_;
   self->ParseImage(*image);
   self->total_blocks_ = total_blocks;  // as taken when the table opened
@@ -648,20 +697,36 @@ void TBLOBStore::WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_n
   log_.AddBLOBWrite(std::move(buffer), std::move(parts));
 }
 
-void TBLOBStore::PrefetchValue(int32_t field_no, int32_t phys_rec_no) const {
+void TBLOBStore::PrefetchValue(int32_t field_no, int32_t phys_rec_no, int step) const {
   if (field_no < 0 || static_cast<size_t>(field_no) >= blob_index_of_field_.size()) return;
   const int32_t k = blob_index_of_field_[static_cast<size_t>(field_no)];
   if (k < 0 || phys_rec_no < 0 || phys_rec_no >= file_header_.RecordCount) return;
   if (pending_image_) {
+    const std::vector<uint8_t>& image = *pending_image_;
     const size_t index =
         static_cast<size_t>(phys_rec_no) * static_cast<size_t>(file_header_.BLOBFieldCount) +
         static_cast<size_t>(k);
-    __builtin_prefetch(pending_image_->data() + kBLOBFileHeaderSize +
-                       index * static_cast<size_t>(kBLOBHeaderSize));
+    const size_t at = kBLOBFileHeaderSize + index * static_cast<size_t>(kBLOBHeaderSize);
+    if (at + kBLOBHeaderSize > image.size()) return;
+    const uint8_t* q = image.data() + at;
+    if (step == 0) {
+      __builtin_prefetch(q);
+      return;
+    }
+    const int32_t part_list = GetInt32(q + 4);
+    if (GetInt32(q) > 0 && part_list >= 0 && static_cast<size_t>(part_list) < image.size()) {
+      __builtin_prefetch(image.data() + part_list);
+    }
   } else if (static_cast<size_t>(phys_rec_no) < blob_map_.size()) {
     const size_t index =
         static_cast<size_t>(blob_map_[static_cast<size_t>(phys_rec_no)]) + static_cast<size_t>(k);
-    if (index < headers_.size()) __builtin_prefetch(&headers_[index]);
+    if (index >= headers_.size()) return;
+    const BLOBHeaderType& h = headers_[index];
+    if (step == 0) {
+      __builtin_prefetch(&h);
+    } else if (!h.parts.empty()) {
+      __builtin_prefetch(h.parts.data());
+    }
   }
 }
 
@@ -756,11 +821,21 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
     }
     value = std::move(buffer);
   }
-  const std::string crc = CRC32Text(value);
-  const std::string expected = header.CRCText();
-  if (expected.empty() || expected.size() > crc.size() ||
-      crc.compare(0, expected.size(), expected) != 0) {
-    Fail("Error in TEasyDataManager.aaReadBLOBValue - crc error");
+  // A value that matched its CRC in these very .bdf contents is not checked again: the
+  // stamp changes with every write to the file, from whatever table or opener. Encrypted
+  // values are always checked, as that is where a wrong password shows.
+  TCheckedBLOBValues* const checked =
+      pending_image_ && checked_ && !settings_.encrypted && bdf_.ContentStamp() == checked_->Stamp()
+          ? checked_.get()
+          : nullptr;
+  if (checked == nullptr || !checked->Has(index)) {
+    const std::string crc = CRC32Text(value);
+    const std::string expected = header.CRCText();
+    if (expected.empty() || expected.size() > crc.size() ||
+        crc.compare(0, expected.size(), expected) != 0) {
+      Fail("Error in TEasyDataManager.aaReadBLOBValue - crc error");
+    }
+    if (checked != nullptr) checked->Mark(index);
   }
   stream = std::move(value);
 }

@@ -120,6 +120,8 @@ struct TBLOBStoreSettings {
   std::vector<TFieldType> field_types;  // every field of the table, in field-list order
 };
 
+class TCheckedBLOBValues;
+
 class TBLOBStore {
  public:
   // `bif` and `bdf` are open files owned by the caller; `log` receives the block writes.
@@ -155,9 +157,10 @@ class TBLOBStore {
   // ChangeCounter and flushes).
   bool MatchRecordCount(int32_t table_record_count);
 
-  // Brings the value's header towards the processor (see TDataSet::InternalPrefetch);
-  // never raises, nothing for numbers out of range.
-  void PrefetchValue(int32_t field_no, int32_t phys_rec_no) const;
+  // Brings the value's header (step 0) or, once that is at hand, its list of parts (step 1)
+  // towards the processor (see TDataSet::InternalPrefetch); never raises, nothing for
+  // numbers out of range.
+  void PrefetchValue(int32_t field_no, int32_t phys_rec_no, int step) const;
   // Replaces `stream` with the value of field `field_no` (a position in the field list) of
   // record `phys_rec_no`; empty for no value.
   void ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no, int32_t phys_rec_no);
@@ -229,6 +232,10 @@ class TBLOBStore {
   // total_blocks_ are current, and every use of the headers and lists parses it first.
   std::shared_ptr<const std::vector<uint8_t>> pending_image_;
   BLOBHeaderType read_header_;  // see HeaderForRead
+  // While the image is pending and the .bdf shows the stamp this record was made for: the
+  // values, by header slot, whose bytes matched their CRC there (shared by the opens that
+  // see the same image and the same .bdf contents; see ReadBLOBValue).
+  std::shared_ptr<TCheckedBLOBValues> checked_;
 };
 
 }  // namespace hv

@@ -892,9 +892,9 @@ void TEasyDataManager::PrefetchRecord(int32_t phys) {
   if (file_cache_ && phys >= 0 && phys < headers_.header.RecordCount) file_cache_->Prefetch(phys);
 }
 
-void TEasyDataManager::PrefetchBLOBValue(int32_t field_no, int32_t phys) {
+void TEasyDataManager::PrefetchBLOBValue(int32_t field_no, int32_t phys, int step) {
   TDataManagerLock lock(*this);
-  if (blobs_) blobs_->PrefetchValue(field_no, phys);
+  if (blobs_) blobs_->PrefetchValue(field_no, phys, step);
 }
 
 void TEasyDataManager::WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_no,

@@ -233,7 +233,7 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   void ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no, int32_t phys);
   // Hints that the record or the BLOB value is read soon (see TDataSet::InternalPrefetch).
   void PrefetchRecord(int32_t phys);
-  void PrefetchBLOBValue(int32_t field_no, int32_t phys);
+  void PrefetchBLOBValue(int32_t field_no, int32_t phys, int step);  // see TBLOBStore
   void WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_no, int32_t phys);
   void DeleteBLOBValue(int32_t field_no, int32_t phys);
   TBLOBStore* BLOBs() { return blobs_.get(); }

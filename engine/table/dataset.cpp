@@ -1246,9 +1246,12 @@ void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {
   }
   // Rows read one after the other are read ahead: the rows of a sorted list lie all over the
   // table, and waiting for memory row by row costs more than reading them.
-  constexpr int kReadAhead = 8;
-  if (pos == row_read_ + 1 && pos + kReadAhead < InternalRecordCount()) {
-    InternalPrefetch(pos + kReadAhead);
+  constexpr int kReadAhead[] = {8, 4};  // rows ahead for each step
+  if (pos == row_read_ + 1) {
+    const int count = InternalRecordCount();
+    for (int step = 0; step < 2; ++step) {
+      if (pos + kReadAhead[step] < count) InternalPrefetch(pos + kReadAhead[step], step);
+    }
   }
   row_read_ = pos;
   TRecordBuffer own;

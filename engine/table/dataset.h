@@ -362,7 +362,10 @@ class TDataSet {
   virtual TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index);
   // A hint that the row at `pos` is read soon (rows are being read in order): what it is
   // stored in may be brought towards the processor ahead of the read. Changes nothing.
-  virtual void InternalPrefetch(int /*pos*/) {}
+  // A row's bytes are found in steps, each using what the one before brought: `step` 0
+  // brings the record and what locates its values, 1 what that locates in turn. The
+  // earlier step is asked for rows further ahead.
+  virtual void InternalPrefetch(int /*pos*/, int /*step*/) {}
   // Defaults of a new record (buf has every value NULL of the field's type); e.g. the
   // next RecordID as bookmark.
   virtual void InternalInitRecord(TRecordBuffer& /*buf*/) {}

@@ -970,15 +970,15 @@ void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
   fetched_phys_ = phys;
 }
 
-void TEasyDataset::InternalPrefetch(int pos) {
+void TEasyDataset::InternalPrefetch(int pos, int step) {
   TEasyDatasetLock lock(*this);
   if (list_stale_ || pos < 0 || static_cast<size_t>(pos) >= visible_.size()) return;
   const int32_t phys = visible_[static_cast<size_t>(pos)];
-  manager_->PrefetchRecord(phys);
+  if (step == 0) manager_->PrefetchRecord(phys);
   for (size_t i = 0; i < storage_field_.size(); ++i) {
     const int32_t f = storage_field_[i];
     if (f >= 0 && IsBLOBType(Fields(static_cast<int>(i)).DataType())) {
-      manager_->PrefetchBLOBValue(f, phys);
+      manager_->PrefetchBLOBValue(f, phys, step);
     }
   }
 }
