@@ -828,6 +828,11 @@ std::span<uint8_t> TEasyDataManager::GetRecordPtr(int32_t phys) {
   return cache_->GetRecordPtr(phys);
 }
 
+bool TEasyDataManager::HoldsRecord(int32_t phys) {
+  TDataManagerLock lock(*this);
+  return cache_ && cache_->HoldsRecord(phys);
+}
+
 int32_t TEasyDataManager::ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& out) {
   TDataManagerLock lock(*this);
   if (!cache_ || first < 0)

@@ -220,6 +220,8 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   void DeleteAllRecords();
   // The cached record (decrypted); valid until the next record operation.
   std::span<uint8_t> GetRecordPtr(int32_t phys);
+  // Whether GetRecordPtr(phys) finds the record in the record page cache as it is.
+  bool HoldsRecord(int32_t phys);
   // Copies records first .. first + count - 1 (clamped to the table) into `out`, decrypted
   // and as GetRecordPtr gives them, reading the records area in one run without the record
   // page cache; for scans in record order. Returns the number of records copied.

@@ -1246,12 +1246,11 @@ void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {
   }
   // Rows read one after the other are read ahead: the rows of a sorted list lie all over the
   // table, and waiting for memory row by row costs more than reading them.
-  constexpr int kReadAhead[] = {8, 4};  // rows ahead for each step
+  constexpr int kFar = 8;
+  constexpr int kNear = 4;
   if (pos == row_read_ + 1) {
     const int count = InternalRecordCount();
-    for (int step = 0; step < 2; ++step) {
-      if (pos + kReadAhead[step] < count) InternalPrefetch(pos + kReadAhead[step], step);
-    }
+    if (pos + kNear < count) InternalPrefetch(pos + kFar < count ? pos + kFar : -1, pos + kNear);
   }
   row_read_ = pos;
   TRecordBuffer own;

@@ -360,12 +360,12 @@ class TDataSet {
   // the visible list. The default asks InternalRecordCount, then InternalReadField.
   virtual bool InternalReadRowField(int pos, int field_index, TETblValue& value);
   virtual TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index);
-  // A hint that the row at `pos` is read soon (rows are being read in order): what it is
-  // stored in may be brought towards the processor ahead of the read. Changes nothing.
-  // A row's bytes are found in steps, each using what the one before brought: `step` 0
-  // brings the record and what locates its values, 1 what that locates in turn. The
-  // earlier step is asked for rows further ahead.
-  virtual void InternalPrefetch(int /*pos*/, int /*step*/) {}
+  // A hint that the rows at `far` and, sooner, at `near` are read (rows are being read in
+  // order): what they are stored in may be brought towards the processor ahead of the read.
+  // A row's bytes are found in steps, each using what the one before brought: the record
+  // and what locates its values are brought for `far`, what that locates for `near`. -1
+  // for either: no such row. Changes nothing.
+  virtual void InternalPrefetch(int /*far*/, int /*near*/) {}
   // Defaults of a new record (buf has every value NULL of the field's type); e.g. the
   // next RecordID as bookmark.
   virtual void InternalInitRecord(TRecordBuffer& /*buf*/) {}

@@ -927,9 +927,11 @@ std::span<const uint8_t> TEasyDataset::ReadAheadRecord(int32_t phys) {
   if (phys < a.first || phys >= a.first + a.count) {
     // Records asked for in rising order with gaps (a key range of an index whose equal
     // keys are in record order) are read one by one: a page of the record cache for each
-    // would copy mostly records nobody asks for.
-    const int32_t want = a.run >= 2 ? kAheadRecords : a.rising >= 2 ? 1 : 0;
-    if (want == 0) return {};
+    // would copy mostly records nobody asks for. So is a record asked for in any other order
+    // that the record cache does not hold: loading it there would push out a page that may
+    // be wanted again, for a record a sorted list reads once.
+    const int32_t want = a.run >= 2 ? kAheadRecords : 1;
+    if (want == 1 && a.rising < 2 && manager_->HoldsRecord(phys)) return {};
     a.first = phys;
     a.count = manager_->ReadRecords(phys, want, a.bytes);
     if (a.count <= 0) return {};
@@ -970,15 +972,22 @@ void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
   fetched_phys_ = phys;
 }
 
-void TEasyDataset::InternalPrefetch(int pos, int step) {
+void TEasyDataset::InternalPrefetch(int far, int near) {
   TEasyDatasetLock lock(*this);
-  if (list_stale_ || pos < 0 || static_cast<size_t>(pos) >= visible_.size()) return;
-  const int32_t phys = visible_[static_cast<size_t>(pos)];
-  if (step == 0) manager_->PrefetchRecord(phys);
+  if (list_stale_) return;
+  const auto phys_at = [&](int pos) {
+    return pos >= 0 && static_cast<size_t>(pos) < visible_.size()
+               ? visible_[static_cast<size_t>(pos)]
+               : -1;
+  };
+  const int32_t far_phys = phys_at(far);
+  const int32_t near_phys = phys_at(near);
+  if (far_phys >= 0) manager_->PrefetchRecord(far_phys);
   for (size_t i = 0; i < storage_field_.size(); ++i) {
     const int32_t f = storage_field_[i];
     if (f >= 0 && IsBLOBType(Fields(static_cast<int>(i)).DataType())) {
-      manager_->PrefetchBLOBValue(f, phys, step);
+      if (far_phys >= 0) manager_->PrefetchBLOBValue(f, far_phys, 0);
+      if (near_phys >= 0) manager_->PrefetchBLOBValue(f, near_phys, 1);
     }
   }
 }

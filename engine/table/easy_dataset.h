@@ -284,7 +284,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   void InternalFetch(int pos, TRecordBuffer& buf) override;
   TETblValue InternalReadField(int pos, int field_index) override;
   TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index) override;
-  void InternalPrefetch(int pos, int step) override;
+  void InternalPrefetch(int far, int near) override;
   bool InternalReadRowField(int pos, int field_index, TETblValue& value) override;
   void InternalInitRecord(TRecordBuffer& buf) override;
   void InternalValidateWrite(const TField& field, TETblValue& value) override;

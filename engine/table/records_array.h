@@ -104,6 +104,10 @@ class TaaRecordsArray {
 
   // The cached record n, loading its page when needed.
   std::span<uint8_t> GetRecordPtr(int32_t rec_no);
+  // Whether record n's page is loaded (GetRecordPtr would load nothing).
+  bool HoldsRecord(int32_t rec_no) const {
+    return rec_no >= 0 && rec_no < record_count_ && SlotOfPage(rec_no / capacity_) >= 0;
+  }
   // Pins the page of record n (it must be loaded: "TaaRecordsArray.LockRecordPage - Page is
   // already unloaded.", "TaaRecordsArray.UnlockRecordPage - Page is already unloaded.").
   void LockRecordPage(int32_t rec_no);

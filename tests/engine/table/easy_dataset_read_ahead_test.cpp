@@ -2,8 +2,10 @@
 // must always be what the table holds at the moment of the read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "easy_table_fixture.h"
@@ -74,6 +76,49 @@ TEST_P(ReadAheadStepTest, RowsReadInRecordOrderSeeChangesMadeMeanwhile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, ReadAheadStepTest, ::testing::Values(1, 3));
+
+// Rows in an order of their own (a sorted index) whose records the record page cache does not
+// hold are read one record at a time. The cache is kept small here, so most are not held.
+TEST_F(ReadAheadTest, RowsReadInIndexOrderSeeChangesMadeMeanwhile) {
+  TEasyTable& reader = Table("cheat");
+  DefineCheat(reader);
+  reader.SetAutoIndexes(true);
+  reader.SetCacheEnabled(false);
+  reader.CreateTable();
+  reader.Open();
+  // Titles whose order scatters the records: row r holds the record of the r-th key.
+  std::vector<std::pair<std::string, int>> keys;
+  for (int i = 0; i < kRows; ++i) {
+    const std::string key = std::to_string(1000 + i * 337 % kRows);
+    Add(reader, key, i);
+    keys.emplace_back(key, i);
+  }
+  std::sort(keys.begin(), keys.end());
+  reader.SetIndexFieldNames("Titel");
+  TEasyTable& writer = Table("cheat");
+  writer.Open();
+  const int id = reader.FieldByName("ID").Index();
+  const int wieoft = reader.FieldByName("wieoft").Index();
+  std::vector<int> expected(kRows);
+  for (int i = 0; i < kRows; ++i) expected[static_cast<size_t>(i)] = i;
+  std::vector<TETblValue> values;
+  for (int r = 0; r < kRows; ++r) {
+    SCOPED_TRACE("row " + std::to_string(r));
+    // Changes to records of rows ahead, by another dataset and by the reader itself.
+    if (r % 97 == 5) {
+      const int record = keys[static_cast<size_t>(r + 40) % kRows].second;
+      SetWieoft(r % 2 ? writer : reader, record + 1, -record);
+      expected[static_cast<size_t>(record)] = -record;
+    }
+    const int record = keys[static_cast<size_t>(r)].second;
+    ASSERT_EQ(reader.ReadRow(r, id).AsInteger(), record + 1);
+    ASSERT_EQ(reader.ReadRow(r, wieoft).AsInteger(), expected[static_cast<size_t>(record)]);
+    reader.GetRowValues(r, values);
+    ASSERT_EQ(values[static_cast<size_t>(id)].AsInteger(), record + 1);
+    ASSERT_EQ(values[static_cast<size_t>(wieoft)].AsInteger(),
+              expected[static_cast<size_t>(record)]);
+  }
+}
 
 TEST_F(ReadAheadTest, ADatasetOpenedOnAnotherTableReadsThatTable) {
   // Two tables filled alike: their change counters run alike too.
