@@ -498,6 +498,22 @@ void TEasyAO::GetFieldValue(int index, TETblValue& value) const {
   ColumnValue(index, true, value);
 }
 
+bool TEasyAO::GetAnsiText(int index, std::string_view& text) const {
+  // As ColumnValue finds the column; a computed one or a NULL side of a join goes the long way.
+  if (index < 0 || index >= static_cast<int>(columns_.size())) return false;
+  const TETblFieldLink& column = columns_[static_cast<size_t>(index)];
+  if (column.Expression || column.Type != kFtString) return false;
+  if (column.DataSet) return column.DataSet->GetAnsiText(column.Position, text);
+  if (column.Input) {
+    if ((left_side_null_ && column.Input == left_.get()) ||
+        (right_side_null_ && column.Input == right_.get())) {
+      return false;
+    }
+    return column.Input->GetAnsiText(column.Position, text);
+  }
+  return false;
+}
+
 std::vector<int> TEasyAO::ResultColumns() const {
   if (!visible_.empty()) return visible_;
   std::vector<int> columns;

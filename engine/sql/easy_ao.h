@@ -153,6 +153,7 @@ class TEasyAO : public TETblFieldSource {
   int FindField(std::string_view table, std::string_view name, int& count) const override;
   TFieldType FieldType(int index) const override;
   void GetFieldValue(int index, TETblValue& value) const override;
+  bool GetAnsiText(int index, std::string_view& text) const override;
 
   // ---- State ----
   bool Materialized() const { return materialized_; }

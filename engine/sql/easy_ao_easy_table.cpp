@@ -169,6 +169,10 @@ void TEasyAOEasyTableRows::GetValue(int field, TETblValue& value) {
   TEasyAODataSetRows::GetValue(field, value);
 }
 
+bool TEasyAOEasyTableRows::GetAnsiText(int field, std::string_view& text) {
+  return probe_phys_ >= 0 && table_.ReadProbeString(probe_phys_, field, text);
+}
+
 void TEasyAOEasyTableRows::ShapeTable(std::function<bool()> test,
                                       std::vector<TRecordKeyRange> key_ranges) {
   if (test) {

@@ -52,6 +52,7 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
   void EndAppend() override;
   // While the table's record condition tests a record, its stored values.
   void GetValue(int field, TETblValue& value) override;
+  bool GetAnsiText(int field, std::string_view& text) override;
 
   // Hands the shaping of the rows to the table itself, so that a dataset opened on it (the
   // query's cursor) sees the same rows: `test` (reading the record under test through

@@ -56,6 +56,9 @@ class TEasyAORowSet {
   // The value of `field` in the current row (for the record under test while the
   // condition runs). A NULL of the field's type when there is no current row.
   virtual void GetValue(int field, TETblValue& value) = 0;
+  // A String field's Windows-1252 bytes in place (empty for NULL), valid until the rows
+  // move; false when they cannot be shown so (GetValue then reads the field).
+  virtual bool GetAnsiText(int /*field*/, std::string_view& /*text*/) { return false; }
 
   // ---- Shaping the visible rows ----
   // The record condition, or an empty function for none. It reads the record under test

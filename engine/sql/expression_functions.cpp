@@ -537,7 +537,23 @@ const TETblValue& TETblExprNodeStringFunction::Unary(const TETblValue& arg) {
 const TETblValue* TETblExprNodeStringFunction::EvaluateAnsi(std::string_view& text,
                                                             TFieldType& type) {
   if (Operator != eoUpper && Operator != eoLower) return TETblExprNode::EvaluateAnsi(text, type);
-  const TETblValue& arg = Children[0]->Evaluate();
+  std::string_view arg_text;
+  TFieldType arg_type = kFtUnknown;
+  const TETblValue* const value = Children[0]->EvaluateAnsi(arg_text, arg_type);
+  if (value == nullptr) {
+    // Windows-1252 text, or NULL taken as "" (as upper(NULL) is NULL, read as ""): cased as
+    // it stands, without a value in between.
+    cased_.clear();
+    if (Operator == eoUpper) {
+      AppendAnsiUpperCase(arg_text, cased_);
+    } else {
+      AppendAnsiLowerCase(arg_text, cased_);
+    }
+    text = cased_;
+    type = ResultType();
+    return nullptr;
+  }
+  const TETblValue& arg = *value;
   if (CaseAnsi(arg)) {
     // Read right away by the caller: Value is left as it was.
     text = cased_;

@@ -304,6 +304,15 @@ const TETblValue& TETblExprNodeField::Evaluate() {
   return Value;
 }
 
+const TETblValue* TETblExprNodeField::EvaluateAnsi(std::string_view& text, TFieldType& type) {
+  if (!source_) throw ETblException(2108, {Reference()});
+  if (source_->GetAnsiText(field_index_, text)) {
+    type = kFtString;
+    return nullptr;
+  }
+  return TETblExprNode::EvaluateAnsi(text, type);
+}
+
 std::string TETblExprNodeField::Text(const TETblFieldSource* source) const {
   if (source) {
     int count = 0;

@@ -201,6 +201,8 @@ class TETblExprNodeField : public TETblExprNode {
  public:
   TETblExprNodeField(std::string table_name, std::string field_name);
   const TETblValue& Evaluate() override;
+  // A String column's text is taken in place where the source can show it so.
+  const TETblValue* EvaluateAnsi(std::string_view& text, TFieldType& type) override;
   TFieldType ResultType() const override { return field_type_; }
   void Bind(const TETblFieldSource& source) override;
   bool RefersOnlyTo(const TETblFieldSource& source) const override;

@@ -33,6 +33,10 @@ class TETblFieldSource {
   // The value of column `index` in the current row. The value may borrow the row's bytes;
   // it stays valid until the source moves to another row.
   virtual void GetFieldValue(int index, TETblValue& value) const = 0;
+  // For a String column: the current row's value as Windows-1252 bytes up to the first NUL
+  // (empty for NULL), without building a value, valid as GetFieldValue's. False when the
+  // source cannot show it so: GetFieldValue then reads it.
+  virtual bool GetAnsiText(int /*index*/, std::string_view& /*text*/) const { return false; }
 };
 
 // A parsed sub-query, run once per evaluation (for every outer row when correlated).

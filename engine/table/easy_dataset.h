@@ -253,6 +253,10 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   int32_t StoredFieldNo(int field_index) const;
   // Value of field `field_index` of the record at PhysRecNo `phys` (BLOBs loaded).
   TETblValue ReadStoredValue(int32_t phys, int field_index);
+  // The same for a stored String field of the record a condition tests (SetProbeRecord):
+  // its bytes in place, valid while the test lasts (empty for NULL). False for any other
+  // field or record: ReadStoredValue then reads it.
+  bool ReadProbeString(int32_t phys, int field_index, std::string_view& text);
   // The table name the dataset opens.
   const std::string& TableNameValue() const { return table_name_; }
 

@@ -70,6 +70,14 @@ class TRecordLayout {
   // The value of a field (a copy). A BLOB field gives a value of its type without data:
   // its contents live in BLOB storage.
   TETblValue ReadField(std::span<const uint8_t> record, int32_t field) const;
+  // A String field's Windows-1252 bytes in place, up to the first NUL (empty when NULL), as
+  // ReadField's value holds them.
+  std::string_view StringView(std::span<const uint8_t> record, int32_t field) const {
+    if (IsFieldNull(record, field)) return {};
+    const std::string_view text(reinterpret_cast<const char*>(record.data() + FieldOffset(field)),
+                                static_cast<size_t>(Field(field).FieldSize));
+    return text.substr(0, text.find('\0'));
+  }
   // Stores a value (converted to the field's type first when it has another type; a null
   // value sets the null flag and zeroes the field). Text longer than the field is cut.
   void WriteField(std::span<uint8_t> record, int32_t field, const TETblValue& value) const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,48 @@ TEST_F(EasyQueryTest, ProgramStatementsOverTheTable) {
   q.SetSQLText("Select * from cheat where upper(titel) like upper('%age%') order by titel");
   q.Open();
   EXPECT_EQ(Titles(q), (std::vector<std::string>{"Garage"}));
+}
+
+// Conditions on a String column of the table itself read its stored bytes where they lie:
+// NULL, a value filling the field to its last byte and letters beyond ASCII match as the
+// column's value does.
+TEST_F(EasyQueryTest, TextConditionsOnTheTableMatchTheStoredTitles) {
+  TEasyTable& t = Cheat();
+  const std::string full(60, 'g');  // the whole field: no zero byte after it in the record
+  const std::string ecole =
+      "\xC3\xA9"
+      "cole";
+  for (const std::string& titel :
+       {std::string("Garage"), std::string(), full, ecole, std::string("AGENT")}) {
+    Add(t, titel, 1);
+  }
+  const struct {
+    const char* where;
+    std::vector<std::string> titles;
+  } cases[] = {
+      {"upper(titel) like upper('%age%')", {"AGENT", "Garage"}},
+      {"lower(titel) like '%agen%'", {"AGENT"}},
+      {"titel like 'G%'", {"Garage"}},
+      {"upper(titel) like 'G%'", {"Garage", full}},
+      {"upper(titel) like '%GGG'", {full}},
+      {"upper(titel) like '\xC3\x89"
+       "COLE'",
+       {ecole}},
+      {"titel like '%'", {"", "AGENT", "Garage", ecole, full}},
+      {"upper(titel) like ''", {""}},
+      {"upper(titel) like upper(titel)", {"", "AGENT", "Garage", ecole, full}},
+  };
+  for (const auto& c : cases) {
+    TEasyQuery q;
+    q.SetDatabaseStore(db_.get());
+    q.SetSQLText(std::string("Select * from cheat where ") + c.where);
+    q.Open();
+    std::vector<std::string> titles = Titles(q);
+    std::sort(titles.begin(), titles.end());
+    std::vector<std::string> expected = c.titles;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titles, expected) << c.where;
+  }
 }
 
 }  // namespace
