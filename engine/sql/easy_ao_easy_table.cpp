@@ -170,7 +170,7 @@ void TEasyAOEasyTableRows::GetValue(int field, TETblValue& value) {
 }
 
 bool TEasyAOEasyTableRows::GetAnsiText(int field, std::string_view& text) {
-  return probe_phys_ >= 0 && table_.ReadProbeString(probe_phys_, field, text);
+  return probe_phys_ >= 0 && table_.StoredString(probe_record_, field, text);
 }
 
 void TEasyAOEasyTableRows::ShapeTable(std::function<bool()> test,
@@ -182,14 +182,17 @@ void TEasyAOEasyTableRows::ShapeTable(std::function<bool()> test,
           struct TProbe {
             TEasyAOEasyTableRows& rows;
             int32_t saved_phys;
+            std::span<const uint8_t> saved_own_record;
             int32_t saved_table_phys;
             std::span<const uint8_t> saved_record;
             ~TProbe() {
               rows.probe_phys_ = saved_phys;
+              rows.probe_record_ = saved_own_record;
               rows.table_.SetProbeRecord(saved_table_phys, saved_record);
             }
-          } probe{*this, probe_phys_, table_.ProbePhys(), table_.ProbeRecord()};
+          } probe{*this, probe_phys_, probe_record_, table_.ProbePhys(), table_.ProbeRecord()};
           probe_phys_ = phys;
+          probe_record_ = record;
           table_.SetProbeRecord(phys, record);
           return test();
         });

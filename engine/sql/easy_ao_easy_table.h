@@ -73,8 +73,9 @@ class TEasyAOEasyTableRows : public TEasyAODataSetRows {
   void WriteRecord(std::vector<TETblValue>& values);
 
   std::vector<std::string> display_names_;
-  int32_t probe_phys_ = -1;  // the record under the table's condition
-  bool bulk_ = false;        // between BeginAppend and EndAppend, rows written directly
+  int32_t probe_phys_ = -1;                // the record under the table's condition
+  std::span<const uint8_t> probe_record_;  // and its bytes
+  bool bulk_ = false;  // between BeginAppend and EndAppend, rows written directly
   bool delete_at_end_ = false;
 };
 

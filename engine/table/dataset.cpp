@@ -1241,16 +1241,16 @@ bool TDataSet::InternalReadRowField(int pos, int field_index, TETblValue& value)
 void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {
   TEngineLock hold;
   CheckActive();
-  if (pos < 0 || pos >= InternalRecordCount()) {
+  const int count = InternalRecordCount();
+  if (pos < 0 || pos >= count) {
     throw std::out_of_range(Prefixed(name_, "Row " + std::to_string(pos) + " out of range"));
   }
   // Rows read one after the other are read ahead: the rows of a sorted list lie all over the
   // table, and waiting for memory row by row costs more than reading them.
   constexpr int kFar = 8;
   constexpr int kNear = 4;
-  if (pos == row_read_ + 1) {
-    const int count = InternalRecordCount();
-    if (pos + kNear < count) InternalPrefetch(pos + kFar < count ? pos + kFar : -1, pos + kNear);
+  if (pos == row_read_ + 1 && pos + kNear < count) {
+    InternalPrefetch(pos + kFar < count ? pos + kFar : -1, pos + kNear);
   }
   row_read_ = pos;
   TRecordBuffer own;

@@ -253,10 +253,11 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   int32_t StoredFieldNo(int field_index) const;
   // Value of field `field_index` of the record at PhysRecNo `phys` (BLOBs loaded).
   TETblValue ReadStoredValue(int32_t phys, int field_index);
-  // The same for a stored String field of the record a condition tests (SetProbeRecord):
-  // its bytes in place, valid while the test lasts (empty for NULL). False for any other
-  // field or record: ReadStoredValue then reads it.
-  bool ReadProbeString(int32_t phys, int field_index, std::string_view& text);
+  // A stored String field of `record` (a record of the table as stored, such as a record
+  // condition is given): its bytes in place, as long as `record` lasts (empty for NULL).
+  // False for any other field: ReadStoredValue reads it. For a condition's test, which runs
+  // under the dataset's lock: takes none itself.
+  bool StoredString(std::span<const uint8_t> record, int field_index, std::string_view& text) const;
   // The table name the dataset opens.
   const std::string& TableNameValue() const { return table_name_; }
 

@@ -58,17 +58,20 @@ TETblValue TEasyDataset::ReadStoredValue(int32_t phys, int field_index) {
   return ReadStoredField(record, field_index);
 }
 
-bool TEasyDataset::ReadProbeString(int32_t phys, int field_index, std::string_view& text) {
-  TEasyDatasetLock lock(*this);
-  if (phys != scan_phys_ || scan_record_.empty() || field_index < 0 ||
+bool TEasyDataset::StoredString(std::span<const uint8_t> record, int field_index,
+                                std::string_view& text) const {
+  if (manager_ == nullptr || field_index < 0 ||
       static_cast<size_t>(field_index) >= storage_field_.size()) {
     return false;
   }
   const int32_t f = storage_field_[static_cast<size_t>(field_index)];
   if (f < 0 || FieldDefs()[field_index].Type != kFtString) return false;
   const TRecordLayout& layout = manager_->Layout();
-  if (layout.Field(f).FieldType != kFtString) return false;
-  text = layout.StringView(scan_record_, f);
+  if (layout.Field(f).FieldType != kFtString ||
+      record.size() != static_cast<size_t>(layout.RecSize())) {
+    return false;
+  }
+  text = layout.StringView(record, f);
   return true;
 }
 
