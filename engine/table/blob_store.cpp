@@ -766,8 +766,11 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
       Fail("TAbstractFile.ReadBuffer - Stream read error");
     }
   }
-  // Only the stored bytes are read: the rest of the last block is unused.
-  std::vector<uint8_t> buffer(static_cast<size_t>(stored));
+  // Only the stored bytes are read: the rest of the last block is unused. They are read into
+  // the room `stream` has.
+  std::vector<uint8_t> buffer = std::move(stream);
+  stream.clear();
+  buffer.assign(static_cast<size_t>(stored), 0);
   size_t offset = 0;
   for (const BLOBPartType& part : header.parts) {
     if (offset >= buffer.size()) break;

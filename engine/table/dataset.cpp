@@ -46,7 +46,10 @@ class TTempStateGuard {
 }  // namespace
 
 void TRecordBuffer::Reset(int field_count) {
-  values.assign(static_cast<size_t>(field_count), TETblValue());
+  // Values keep their buffers: a buffer reused for the same field of the next record
+  // saves an allocation per text and BLOB value.
+  values.resize(static_cast<size_t>(field_count));
+  for (TETblValue& value : values) value.Recycle();
   modified.assign(static_cast<size_t>(field_count), 0);
   blob_deferred.assign(static_cast<size_t>(field_count), 0);
   bookmark.reset();
@@ -1267,7 +1270,7 @@ void TDataSet::GetRowValues(int pos, std::vector<TETblValue>& out) {
   buf.values = std::move(out);  // the caller's vector lends its room to the values
   FetchInto(pos, buf);
   for (size_t i = 0; i < buf.values.size(); ++i) {
-    if (buf.blob_deferred[i] != 0) buf.values[i] = InternalLoadBlob(buf, static_cast<int>(i));
+    if (buf.blob_deferred[i] != 0) InternalLoadBlobInto(buf, static_cast<int>(i), buf.values[i]);
   }
   out = std::move(buf.values);
 }

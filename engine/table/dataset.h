@@ -360,6 +360,10 @@ class TDataSet {
   // the visible list. The default asks InternalRecordCount, then InternalReadField.
   virtual bool InternalReadRowField(int pos, int field_index, TETblValue& value);
   virtual TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index);
+  // The same into `value` (buf's own value of the field may be passed), reusing its buffer.
+  virtual void InternalLoadBlobInto(const TRecordBuffer& buf, int field_index, TETblValue& value) {
+    value = InternalLoadBlob(buf, field_index);
+  }
   // A hint that the rows at `far` and, sooner, at `near` are read (rows are being read in
   // order): what they are stored in may be brought towards the processor ahead of the read.
   // A row's bytes are found in steps, each using what the one before brought: the record

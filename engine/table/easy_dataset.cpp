@@ -896,14 +896,20 @@ void TEasyDataset::InternalFilterChanged() {
 // ---- reading ----
 
 TETblValue TEasyDataset::ReadStoredField(std::span<const uint8_t> record, int field_index) const {
+  TETblValue value;
+  ReadStoredFieldInto(record, field_index, value);
+  return value;
+}
+
+void TEasyDataset::ReadStoredFieldInto(std::span<const uint8_t> record, int field_index,
+                                       TETblValue& value) const {
   const TRecordLayout& layout = manager_->Layout();
   const int32_t f = storage_field_[static_cast<size_t>(field_index)];
-  TETblValue value;
   if (f == kRecordIdField) {
     value.SetAutoInc(layout.GetRecordID(record));
-    return value;
+    return;
   }
-  return layout.ReadField(record, f);
+  layout.ReadFieldInto(record, f, value);
 }
 
 std::span<const uint8_t> TEasyDataset::ReadAheadRecord(int32_t phys) {
@@ -965,7 +971,7 @@ void TEasyDataset::InternalFetch(int pos, TRecordBuffer& buf) {
       if (!layout.IsFieldNull(record, f)) buf.blob_deferred[i] = 1;
       continue;
     }
-    buf.values[i] = ReadStoredField(record, static_cast<int>(i));
+    ReadStoredFieldInto(record, static_cast<int>(i), buf.values[i]);
   }
   buf.bookmark = layout.GetRecordID(record);
   fetched_id_ = *buf.bookmark;
@@ -1019,17 +1025,22 @@ TETblValue TEasyDataset::ReadVisibleField(int pos, int field_index) {
 
 TETblValue TEasyDataset::InternalLoadBlob(const TRecordBuffer& buf, int field_index) {
   TETblValue value;
+  InternalLoadBlobInto(buf, field_index, value);
+  return value;
+}
+
+void TEasyDataset::InternalLoadBlobInto(const TRecordBuffer& buf, int field_index,
+                                        TETblValue& value) {
   const TFieldType type = Fields(field_index).DataType();
+  std::vector<uint8_t> bytes = value.TakeBuffer();  // read into the room the value had
   value.SetNull(type);
-  if (manager_ == nullptr || !buf.bookmark) return value;
+  if (manager_ == nullptr || !buf.bookmark) return;
   TEasyDatasetLock lock(*this);
   const int32_t phys = PhysOfRecordID(*buf.bookmark);
-  if (phys < 0) return value;
-  std::vector<uint8_t> bytes;
+  if (phys < 0) return;
   manager_->ReadBLOBValue(bytes, storage_field_.at(static_cast<size_t>(field_index)), phys);
   const bool empty = bytes.empty();
   value.SetRaw(type, std::move(bytes), empty);
-  return value;
 }
 
 // ---- writing ----

@@ -289,6 +289,7 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   void InternalFetch(int pos, TRecordBuffer& buf) override;
   TETblValue InternalReadField(int pos, int field_index) override;
   TETblValue InternalLoadBlob(const TRecordBuffer& buf, int field_index) override;
+  void InternalLoadBlobInto(const TRecordBuffer& buf, int field_index, TETblValue& value) override;
   void InternalPrefetch(int far, int near) override;
   bool InternalReadRowField(int pos, int field_index, TETblValue& value) override;
   void InternalInitRecord(TRecordBuffer& buf) override;
@@ -327,6 +328,8 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   // PhysRecNo of a RecordID, -1 when none.
   int32_t PhysOfRecordID(int32_t id);
   TETblValue ReadStoredField(std::span<const uint8_t> record, int field_index) const;
+  void ReadStoredFieldInto(std::span<const uint8_t> record, int field_index,
+                           TETblValue& value) const;  // reusing the value's buffer
   // The stored bytes of record `phys` when rows are being read in record order, read ahead
   // in a block past the record page cache; empty otherwise (GetRecordPtr then).
   std::span<const uint8_t> ReadAheadRecord(int32_t phys);

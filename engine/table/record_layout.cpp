@@ -97,11 +97,17 @@ void TRecordLayout::SetRecordCRC(std::span<uint8_t> record, std::string_view tex
 }
 
 TETblValue TRecordLayout::ReadField(std::span<const uint8_t> record, int32_t field) const {
-  const FieldHeaderType& f = Field(field);
   TETblValue value;
+  ReadFieldInto(record, field, value);
+  return value;
+}
+
+void TRecordLayout::ReadFieldInto(std::span<const uint8_t> record, int32_t field,
+                                  TETblValue& value) const {
+  const FieldHeaderType& f = Field(field);
   if (IsFieldNull(record, field) || IsBLOBType(f.FieldType)) {
     value.SetNull(f.FieldType);
-    return value;
+    return;
   }
   const uint8_t* p = record.data() + FieldOffset(field);
   const size_t size = static_cast<size_t>(f.FieldSize);
@@ -131,7 +137,6 @@ TETblValue TRecordLayout::ReadField(std::span<const uint8_t> record, int32_t fie
       value.SetRaw(f.FieldType, std::span<const uint8_t>(p, size));
       break;
   }
-  return value;
 }
 
 void TRecordLayout::WriteField(std::span<uint8_t> record, int32_t field,

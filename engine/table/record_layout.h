@@ -70,6 +70,8 @@ class TRecordLayout {
   // The value of a field (a copy). A BLOB field gives a value of its type without data:
   // its contents live in BLOB storage.
   TETblValue ReadField(std::span<const uint8_t> record, int32_t field) const;
+  // The same into `value`, reusing its buffer.
+  void ReadFieldInto(std::span<const uint8_t> record, int32_t field, TETblValue& value) const;
   // A String field's Windows-1252 bytes in place, up to the first NUL (empty when NULL), as
   // ReadField's value holds them.
   std::string_view StringView(std::span<const uint8_t> record, int32_t field) const {

@@ -129,6 +129,20 @@ void TETblValue::SetNull(TFieldType type) {
   borrowed_size_ = 0;
 }
 
+void TETblValue::Recycle() {
+  constexpr size_t kKeptRoom = 64 * 1024;
+  SetNull(kFtUnknown);
+  if (owned_.capacity() > kKeptRoom) owned_ = {};
+}
+
+std::vector<uint8_t> TETblValue::TakeBuffer() {
+  std::vector<uint8_t> buffer = std::move(owned_);
+  owned_ = {};
+  Recycle();
+  buffer.clear();
+  return buffer;
+}
+
 void TETblValue::SetString(std::string_view utf8) {
   SetAnsiString(Utf8ToAnsi(utf8));
 }

@@ -89,6 +89,10 @@ class TETblValue {
   void SetRaw(TFieldType type, std::span<const uint8_t> data, bool null = false);
   // The same with bytes the value takes over (a BLOB just read), not copied.
   void SetRaw(TFieldType type, std::vector<uint8_t>&& data, bool null = false);
+  // Null with type 0, as a new value, keeping a buffer of up to 64 KB for the next value set.
+  void Recycle();
+  // Hands the value's buffer (for SetRaw with a vector to refill) and leaves it as Recycle.
+  std::vector<uint8_t> TakeBuffer();
   // Bytes in the value encoding of `type`, borrowed: `data` must outlive the value (or the
   // next setter call). Copying a borrowing value gives an owning copy.
   void Borrow(TFieldType type, std::span<const uint8_t> data, bool null = false);

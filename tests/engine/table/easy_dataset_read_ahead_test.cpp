@@ -120,6 +120,53 @@ TEST_F(ReadAheadTest, RowsReadInIndexOrderSeeChangesMadeMeanwhile) {
   }
 }
 
+// One vector of values refilled row after row keeps its values' buffers: each row must read
+// as it does on its own, whatever the row before held (longer, shorter, NULL, inline-short or
+// larger than the room kept).
+TEST_F(ReadAheadTest, RowValuesRefilledRowByRowReadAsFreshOnes) {
+  TEasyTable& t = Cheat();
+  const struct {
+    std::string titel;
+    std::string text;
+  } rows[] = {
+      {"A title of more than sixteen bytes", std::string(3000, 'a')},
+      {"", ""},
+      {"short", "x"},
+      {"Another title that is long enough", std::string(100000, 'b')},
+      {"b", ""},
+      {"The last title, on the heap again", "ten bytes!"},
+      {"", std::string(40, 'c')},
+  };
+  for (const auto& r : rows) {
+    t.Append();
+    if (!r.titel.empty()) t.FieldByName("Titel").SetAsString(r.titel);
+    if (!r.text.empty()) t.FieldByName("Text").SetAsString(r.text);
+    t.FieldByName("wieoft").SetAsInteger(static_cast<int>(r.text.size()));
+    t.Post();
+  }
+  const int n = static_cast<int>(std::size(rows));
+  std::vector<int> order;
+  for (int i = 0; i < n; ++i) order.push_back(i);       // in record order
+  for (int i = n - 1; i >= 0; --i) order.push_back(i);  // and backwards
+  for (int i = 0; i < n; i += 2) order.push_back(i);    // and with gaps
+  std::vector<TETblValue> values;
+  for (const int i : order) {
+    SCOPED_TRACE("row " + std::to_string(i));
+    t.GetRowValues(i, values);
+    ASSERT_EQ(values.size(), static_cast<size_t>(t.FieldCount()));
+    for (int f = 0; f < t.FieldCount(); ++f) {
+      const TETblValue fresh = t.ReadRow(i, f);
+      const TETblValue& v = values[static_cast<size_t>(f)];
+      EXPECT_EQ(v.Type(), fresh.Type()) << f;
+      EXPECT_EQ(v.IsNull(), fresh.IsNull()) << f;
+      EXPECT_EQ(v.ToString(), fresh.ToString()) << f;
+      EXPECT_EQ(v.Size(), fresh.Size()) << f;
+    }
+    EXPECT_EQ(values[static_cast<size_t>(t.FieldByName("Text").Index())].ToString(),
+              rows[static_cast<size_t>(i)].text);
+  }
+}
+
 TEST_F(ReadAheadTest, ADatasetOpenedOnAnotherTableReadsThatTable) {
   // Two tables filled alike: their change counters run alike too.
   TEasyTable& a = Cheat("a");
