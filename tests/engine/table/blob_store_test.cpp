@@ -15,6 +15,7 @@ namespace hv {
 namespace {
 
 using blob_test::GetInt32At;
+using blob_test::MessageOf;
 using blob_test::PutInt32At;
 using blob_test::RandomBytes;
 using blob_test::TBLOBTable;
@@ -22,15 +23,6 @@ using blob_test::TextBytes;
 
 constexpr int32_t kMemo = 1;
 constexpr int32_t kBlob = 3;
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "(no exception)";
-}
 
 // ---------------------------------------------------------------------------------------
 // Round trips

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -113,6 +115,16 @@ struct TBLOBTable {
   TBLOBStoreSettings settings;
   std::unique_ptr<TBLOBStore> store;
 };
+
+// The message of what `f` raises, "(no exception)" when it raises nothing.
+inline std::string MessageOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "(no exception)";
+}
 
 inline std::vector<uint8_t> RandomBytes(std::mt19937& rng, size_t n) {
   std::vector<uint8_t> v(n);

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "blob_test_support.h"
 #include "data_manager_fixture.h"
 #include "engine/container/esfs_plain_file_system.h"
 #include "engine/container/page_file.h"
@@ -18,6 +18,8 @@
 
 namespace hv {
 namespace {
+
+using blob_test::MessageOf;
 
 constexpr int32_t kMemo = 1;
 constexpr int32_t kRecords = 8000;  // a header image of about 320 KB: kept between opens
@@ -80,15 +82,6 @@ class CheckedBLOBValuesTest : public ::testing::TestWithParam<Case> {
   std::unique_ptr<TDirectBLOBWriteLog> log_;
   TBLOBStoreSettings settings_;
 };
-
-std::string MessageOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    return e.what();
-  }
-  return "";
-}
 
 TEST_P(CheckedBLOBValuesTest, ACheckedValueIsCheckedAgainOnceItsBytesMayDiffer) {
   // The first open parses the image; later ones find it kept and remember checked values.
