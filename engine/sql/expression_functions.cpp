@@ -490,14 +490,18 @@ bool TETblExprNodeStringFunction::CaseAnsi(const TETblValue& arg) {
   if ((Operator != eoUpper && Operator != eoLower) || arg.IsNull() || !IsAnsiTextType(arg.Type())) {
     return false;
   }
+  CaseAnsiText(AnsiTextView(arg));
+  return true;
+}
+
+void TETblExprNodeStringFunction::CaseAnsiText(std::string_view ansi) {
   // Windows-1252 text is cased as it stands, without a detour through UTF-8.
   cased_.clear();
   if (Operator == eoUpper) {
-    AppendAnsiUpperCase(AnsiTextView(arg), cased_);
+    AppendAnsiUpperCase(ansi, cased_);
   } else {
-    AppendAnsiLowerCase(AnsiTextView(arg), cased_);
+    AppendAnsiLowerCase(ansi, cased_);
   }
-  return true;
 }
 
 const TETblValue& TETblExprNodeStringFunction::Unary(const TETblValue& arg) {
@@ -541,26 +545,15 @@ const TETblValue* TETblExprNodeStringFunction::EvaluateAnsi(std::string_view& te
   TFieldType arg_type = kFtUnknown;
   const TETblValue* const value = Children[0]->EvaluateAnsi(arg_text, arg_type);
   if (value == nullptr) {
-    // Windows-1252 text, or NULL taken as "" (as upper(NULL) is NULL, read as ""): cased as
-    // it stands, without a value in between.
-    cased_.clear();
-    if (Operator == eoUpper) {
-      AppendAnsiUpperCase(arg_text, cased_);
-    } else {
-      AppendAnsiLowerCase(arg_text, cased_);
-    }
+    // Windows-1252 text, or NULL taken as "" (as upper(NULL) is NULL, read as ""): cased
+    // without a value in between, and read right away by the caller (Value is left as it was).
+    CaseAnsiText(arg_text);
     text = cased_;
     type = ResultType();
     return nullptr;
   }
-  const TETblValue& arg = *value;
-  if (CaseAnsi(arg)) {
-    // Read right away by the caller: Value is left as it was.
-    text = cased_;
-    type = kFtString;
-    return nullptr;
-  }
-  return AnsiOrValue(Unary(arg), text, type);
+  // Any other value (no text): as Evaluate gives it.
+  return AnsiOrValue(Unary(*value), text, type);
 }
 
 const TETblValue& TETblExprNodeStringFunction::Evaluate() {

@@ -285,6 +285,8 @@ class TETblExprNodeStringFunction : public TETblExprNode {
   const TETblValue& Unary(const TETblValue& arg);
   // UPPER or LOWER of Windows-1252 text into cased_; false for any other case.
   bool CaseAnsi(const TETblValue& arg);
+  // UPPER or LOWER of `ansi` into cased_.
+  void CaseAnsiText(std::string_view ansi);
 
   std::string cased_;  // UPPER and LOWER of Windows-1252 text, reused from row to row
 };
