@@ -916,7 +916,7 @@ std::span<const uint8_t> TEasyDataset::ReadAheadRecord(int32_t phys) {
   // Rows of a list in record order (no index, or the record ID's) are read in blocks: one
   // read of many records instead of a trip through the record page cache for each. Reading
   // ahead starts at the third record asked for in a row; a list in any other order never
-  // reads ahead.
+  // reads ahead, it reads single records (see below).
   constexpr int32_t kAheadRecords = 128;
   TReadAhead& a = read_ahead_;
   const int32_t counter = manager_->Header().ChangeCounter;

@@ -330,8 +330,9 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   TETblValue ReadStoredField(std::span<const uint8_t> record, int field_index) const;
   void ReadStoredFieldInto(std::span<const uint8_t> record, int field_index,
                            TETblValue& value) const;  // reusing the value's buffer
-  // The stored bytes of record `phys` when rows are being read in record order, read ahead
-  // in a block past the record page cache; empty otherwise (GetRecordPtr then).
+  // The stored bytes of record `phys` read past the record page cache: in a block ahead when
+  // rows are being read in record order, alone when the page cache does not hold it; empty
+  // when it does (GetRecordPtr then).
   std::span<const uint8_t> ReadAheadRecord(int32_t phys);
   // Lower/upper bound of a key over the first `fields` key fields of index `index_no`.
   int32_t LowerBound(int32_t index_no, const TIndexKey& key, int32_t fields, bool partial);

@@ -112,11 +112,9 @@ void TRecordLayout::ReadFieldInto(std::span<const uint8_t> record, int32_t field
   const uint8_t* p = record.data() + FieldOffset(field);
   const size_t size = static_cast<size_t>(f.FieldSize);
   switch (f.FieldType) {
-    case kFtString: {
-      const std::string_view text(reinterpret_cast<const char*>(p), size);
-      value.SetAnsiString(text.substr(0, text.find('\0')));
+    case kFtString:
+      value.SetAnsiString(StringView(record, field));
       break;
-    }
     case kFtWideString: {
       std::u16string text;
       for (size_t i = 0; i + 1 < size; i += 2) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 #include "engine/container/locale_text.h"
 #include "engine/table/table_exception.h"
@@ -136,8 +137,7 @@ void TETblValue::Recycle() {
 }
 
 std::vector<uint8_t> TETblValue::TakeBuffer() {
-  std::vector<uint8_t> buffer = std::move(owned_);
-  owned_ = {};
+  std::vector<uint8_t> buffer = std::exchange(owned_, {});
   Recycle();
   buffer.clear();
   return buffer;
