@@ -828,6 +828,28 @@ std::span<uint8_t> TEasyDataManager::GetRecordPtr(int32_t phys) {
   return cache_->GetRecordPtr(phys);
 }
 
+std::span<const uint8_t> TEasyDataManager::ScanRecords(int32_t first, int32_t count,
+                                                       std::vector<uint8_t>& out) {
+  TDataManagerLock lock(*this);
+  if (file_cache_ && first >= 0 && !Encrypted() && (!log_ || log_->Empty())) {
+    const int32_t n = std::clamp(count, 0, std::max(headers_.header.RecordCount - first, 0));
+    return n > 0 ? file_cache_->View(*dat_, first, n) : std::span<const uint8_t>();
+  }
+  const int32_t n = ReadRecords(first, count, out);
+  return std::span<const uint8_t>(out).first(static_cast<size_t>(n) *
+                                             static_cast<size_t>(layout_->RecSize()));
+}
+
+void TEasyDataManager::ScanPin(bool on) {
+  TDataManagerLock lock(*this);
+  if (!file_cache_) return;
+  if (on) {
+    file_cache_->Pin();
+  } else {
+    file_cache_->Unpin();
+  }
+}
+
 bool TEasyDataManager::HoldsRecord(int32_t phys) {
   TDataManagerLock lock(*this);
   return cache_ && cache_->HoldsRecord(phys);

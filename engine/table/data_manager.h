@@ -226,6 +226,13 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   // and as GetRecordPtr gives them, reading the records area in one run without the record
   // page cache; for scans in record order. Returns the number of records copied.
   int32_t ReadRecords(int32_t first, int32_t count, std::vector<uint8_t>& out);
+  // The same for a scan that only reads, from first on, as many as come at once: in place
+  // in the records file cache when the records are stored as they read (no log entries, no
+  // encryption), else copied into `out`. In place, they stay valid while a ScanPin is held
+  // and nothing writes records. Empty past the last record.
+  std::span<const uint8_t> ScanRecords(int32_t first, int32_t count, std::vector<uint8_t>& out);
+  // Pins (true) or unpins the records file cache for ScanRecords (pins nest).
+  void ScanPin(bool on);
   void LockRecordPage(int32_t phys);
   void UnlockRecordPage(int32_t phys);
   // A zeroed record with every field NULL and RecordID `id`.

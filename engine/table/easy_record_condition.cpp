@@ -55,11 +55,15 @@ std::vector<uint8_t> TEasyDataset::ScanRecordCondition(const std::vector<uint8_t
   };
   constexpr int32_t kBlockRecords = 1024;
   std::vector<uint8_t> block;
+  // Records are tested where the records file cache holds them; it keeps them there until
+  // the scan ends, whatever the condition reads meanwhile.
+  manager_->ScanPin(true);
   struct TScanReset {
     TEasyDataset& dataset;
     ~TScanReset() {
       dataset.scan_phys_ = -1;
       dataset.scan_record_ = {};
+      dataset.manager_->ScanPin(false);
     }
   } reset{*this};
   // Runs of wanted records are read whole; a gap of unwanted records is read along when it
@@ -76,17 +80,19 @@ std::vector<uint8_t> TEasyDataset::ScanRecordCondition(const std::vector<uint8_t
         break;
       }
     }
-    const int32_t got = manager_->ReadRecords(first, end - first, block);
+    const std::span<const uint8_t> records = manager_->ScanRecords(first, end - first, block);
+    const auto got = static_cast<int32_t>(records.size() / rec_size);
+    if (got == 0) break;
     for (int32_t i = 0; i < got; ++i) {
       const int32_t phys = first + i;
       if (!is_wanted(phys)) continue;
       const std::span<const uint8_t> record =
-          std::span<const uint8_t>(block).subspan(static_cast<size_t>(i) * rec_size, rec_size);
+          records.subspan(static_cast<size_t>(i) * rec_size, rec_size);
       scan_phys_ = phys;
       scan_record_ = record;
       if (record_condition_(phys, record)) pass[static_cast<size_t>(phys)] = 1;
     }
-    first = end;
+    first += got;  // the run, or as much of it as one part of the cache holds
   }
   return pass;
 }

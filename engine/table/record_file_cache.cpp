@@ -112,7 +112,7 @@ void TRecordFileCache::Clear() {
 uint8_t* TRecordFileCache::Chunk(TAbstractFile& file, size_t chunk_no) {
   if (chunk_no < chunks_.size() && chunks_[chunk_no]) return chunks_[chunk_no].get();
   const size_t bytes = static_cast<size_t>(chunk_records_) * static_cast<size_t>(rec_size_);
-  if (held_bytes_ + bytes > budget_) Clear();
+  if (held_bytes_ + bytes > budget_ && pins_ == 0) Clear();
   if (chunk_no >= chunks_.size()) chunks_.resize(chunk_no + 1);
   // Records of up to 64 KB fill a chunk of the pool's size; one larger takes its own.
   auto chunk = ChunkBytes() == kChunkBytes ? TakePooledChunk()
@@ -130,6 +130,15 @@ uint8_t* TRecordFileCache::Chunk(TAbstractFile& file, size_t chunk_no) {
   held_bytes_ += bytes;
   chunks_[chunk_no] = std::move(chunk);
   return chunks_[chunk_no].get();
+}
+
+std::span<const uint8_t> TRecordFileCache::View(TAbstractFile& file, int32_t first, int32_t count) {
+  if (first < 0 || count <= 0) return {};
+  const auto rec = static_cast<size_t>(rec_size_);
+  const int32_t in_chunk = first % chunk_records_;
+  const int32_t take = std::min(count, chunk_records_ - in_chunk);
+  const uint8_t* chunk = Chunk(file, static_cast<size_t>(first / chunk_records_));
+  return {chunk + static_cast<size_t>(in_chunk) * rec, static_cast<size_t>(take) * rec};
 }
 
 void TRecordFileCache::Read(TAbstractFile& file, int32_t first, int32_t count,

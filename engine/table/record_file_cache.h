@@ -42,6 +42,13 @@ class TRecordFileCache {
   TRecordFileCache& operator=(const TRecordFileCache&) = delete;
 
   void Read(TAbstractFile& file, int32_t first, int32_t count, std::span<uint8_t> out);
+  // Records first .. first + n - 1 in place, n <= count up to the end of first's chunk: valid
+  // until the chunks are dropped (see Pin).
+  std::span<const uint8_t> View(TAbstractFile& file, int32_t first, int32_t count);
+  // While pinned (pins nest), reading a chunk beyond the budget keeps the chunks held, so
+  // that views stay valid. Clear, for writers, still drops them.
+  void Pin() { ++pins_; }
+  void Unpin() { pins_ = pins_ > 0 ? pins_ - 1 : 0; }
   // Record `rec_no` now holds `stored` (RecSize bytes) in the file.
   void Written(int32_t rec_no, std::span<const uint8_t> stored);
   void Clear();
@@ -72,6 +79,7 @@ class TRecordFileCache {
   int32_t chunk_records_;
   std::vector<std::unique_ptr<uint8_t[]>> chunks_;
   uint64_t held_bytes_ = 0;
+  int pins_ = 0;
 };
 
 }  // namespace hv

@@ -44,6 +44,36 @@ class TestFile {
   TAbstractFile* file_;
 };
 
+// A view of records in place stays valid while the cache is pinned, however many chunks are
+// read meanwhile; unpinned, the chunks go when the budget is passed.
+TEST(RecordFileCacheTest, PinnedViewsOutlastReadsBeyondTheBudget) {
+  TestFile f;
+  TRecordFileCache cache(kHeader, kRec, 1 << 16);  // about one chunk
+  const int32_t per_chunk = cache.ChunkRecords();
+  for (int32_t i = 0; i < 3 * per_chunk; ++i) f.File().WriteBuffer(Rec(static_cast<uint8_t>(i)));
+  std::vector<uint8_t> out(kRec);
+  for (const bool pinned : {true, false}) {
+    SCOPED_TRACE(pinned ? "pinned" : "unpinned");
+    cache.Clear();
+    if (pinned) cache.Pin();
+    const std::span<const uint8_t> view = cache.View(f.File(), 5, 3);
+    ASSERT_EQ(view.size(), static_cast<size_t>(3 * kRec));
+    EXPECT_EQ(std::vector<uint8_t>(view.begin(), view.begin() + kRec), Rec(5));
+    cache.Read(f.File(), per_chunk + 5, 1, out);      // a second chunk: past the budget
+    cache.Read(f.File(), 2 * per_chunk + 5, 1, out);  // and a third
+    EXPECT_EQ(out, Rec(static_cast<uint8_t>(2 * per_chunk + 5)));
+    if (pinned) {
+      EXPECT_EQ(std::vector<uint8_t>(view.begin(), view.begin() + kRec), Rec(5));
+      EXPECT_EQ(cache.HeldBytes(), 3 * static_cast<uint64_t>(per_chunk) * kRec);
+      cache.Unpin();
+    } else {
+      EXPECT_EQ(cache.HeldBytes(), static_cast<uint64_t>(per_chunk) * kRec);  // dropped
+    }
+  }
+  // A view ends with its chunk.
+  EXPECT_EQ(cache.View(f.File(), per_chunk - 1, 5).size(), static_cast<size_t>(kRec));
+}
+
 TEST(RecordFileCacheTest, ReadsThroughChunksAndFollowsWrites) {
   TestFile f;
   for (uint8_t i = 0; i < 20; ++i) f.File().WriteBuffer(Rec(i));  // records 0..19
