@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cmath>
+#include <span>
 #include <exception>
 
 #include "engine/table/dataset.h"
@@ -70,6 +71,52 @@ QVariant TableValueToVariant(const TETblValue& value) {
   }
 }
 
+void SetFieldFromVariant(TField& field, const QVariant& value) {
+  if (value.isNull()) {
+    field.Clear();
+    return;
+  }
+  switch (value.typeId()) {
+    case QMetaType::QByteArray: {
+      const QByteArray bytes = value.toByteArray();
+      field.SetAsBytes(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                 static_cast<size_t>(bytes.size())));
+      return;
+    }
+    case QMetaType::QDate:
+      field.SetAsDateTime(static_cast<double>(kDayZero.daysTo(value.toDate())));
+      return;
+    case QMetaType::QDateTime: {
+      const QDateTime t = value.toDateTime();
+      field.SetAsDateTime(static_cast<double>(kDayZero.daysTo(t.date())) +
+                          t.time().msecsSinceStartOfDay() / 86400000.0);
+      return;
+    }
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+      field.SetAsInteger(value.toInt());
+      return;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+      field.SetAsLargeInt(value.toLongLong());
+      return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+      field.SetAsFloat(value.toDouble());
+      return;
+    case QMetaType::Bool:
+      field.SetAsBoolean(value.toBool());
+      return;
+    default:
+      field.SetAsString(value.toString().toStdString());
+      return;
+  }
+}
+
 int DatasetRowSource::RowCount() const {
   if (!dataset_.Active()) return 0;
   return dataset_.RecordCount();
@@ -83,12 +130,65 @@ QVariant DatasetRowSource::Value(int row, std::string_view field) const {
 }
 
 bool DatasetRowSource::Locate(int id) {
+  return LocateBy("ID", id);
+}
+
+bool DatasetRowSource::LocateBy(std::string_view field, int value) {
   if (!dataset_.Active()) return false;
-  return dataset_.Locate("ID", id);
+  return dataset_.Locate(field, value);
+}
+
+bool DatasetRowSource::MoveToRow(int row) {
+  if (!dataset_.Active() || row < 0 || row >= dataset_.RecordCount()) return false;
+  dataset_.SetRecNo(row + 1);
+  return true;
+}
+
+int DatasetRowSource::CurrentRow() const {
+  if (!dataset_.Active() || dataset_.RecordCount() == 0) return -1;
+  return dataset_.CurrentPosition();
+}
+
+bool DatasetRowSource::Editing() const {
+  return dataset_.Active() && dataset_.Editing();
+}
+
+bool DatasetRowSource::Inserting() const {
+  return dataset_.State() == TDataSetState::dsInsert;
+}
+
+void DatasetRowSource::Edit() {
+  dataset_.Edit();
+}
+
+void DatasetRowSource::Insert() {
+  dataset_.Insert();
+}
+
+void DatasetRowSource::SetFieldValue(std::string_view field, const QVariant& value) {
+  SetFieldFromVariant(dataset_.FieldByName(field), value);
+}
+
+void DatasetRowSource::Post() {
+  dataset_.Post();
+}
+
+void DatasetRowSource::Cancel() {
+  dataset_.Cancel();
+}
+
+void DatasetRowSource::Delete() {
+  dataset_.Delete();
+}
+
+void DatasetRowSource::Refresh() {
+  dataset_.Refresh();
 }
 
 QVariant DatasetRowSource::FieldValue(std::string_view field) const {
-  if (!dataset_.Active() || dataset_.RecordCount() == 0) return {};
+  if (!dataset_.Active()) return {};
+  // A new row (also the first of an empty detail list) is read from its edit buffer.
+  if (!dataset_.Editing() && dataset_.RecordCount() == 0) return {};
   const TField* f = dataset_.FindField(field);
   if (f == nullptr) return {};
   return TableValueToVariant(f->Value());

@@ -8,6 +8,7 @@
 // The dataset must outlive the source; a closed dataset has no rows. Values convert as
 // row_source.h says: strings and memos as QString, whole numbers as int, floats as double,
 // dates as QDate (a date-time as QDateTime), BLOBs as QByteArray, empty fields as null.
+// Writes convert back the same way (VariantToTableValue).
 #pragma once
 
 #include <QVariant>
@@ -20,10 +21,15 @@ namespace hv {
 
 class TDataSet;
 
+class TField;
+
 // The QVariant of one stored value.
 QVariant TableValueToVariant(const TETblValue& value);
+// Writes `value` into `field` of a row being edited: null empties it, QByteArray is stored
+// byte for byte, QDate/QDateTime as date numbers, text as UTF-8, numbers by the field's type.
+void SetFieldFromVariant(TField& field, const QVariant& value);
 
-class DatasetRowSource final : public RowSource, public CatalogueTable {
+class DatasetRowSource final : public TableRows {
  public:
   explicit DatasetRowSource(TDataSet& dataset) : dataset_(dataset) {}
 
@@ -31,6 +37,18 @@ class DatasetRowSource final : public RowSource, public CatalogueTable {
   QVariant Value(int row, std::string_view field) const override;
   bool Locate(int id) override;
   QVariant FieldValue(std::string_view field) const override;
+  bool LocateBy(std::string_view field, int value) override;
+  bool MoveToRow(int row) override;
+  int CurrentRow() const override;
+  bool Editing() const override;
+  bool Inserting() const override;
+  void Edit() override;
+  void Insert() override;
+  void SetFieldValue(std::string_view field, const QVariant& value) override;
+  void Post() override;
+  void Cancel() override;
+  void Delete() override;
+  void Refresh() override;
 
   TDataSet& DataSet() const { return dataset_; }
 
