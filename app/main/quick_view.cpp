@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -12,6 +10,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "app/main/find_dialog.h"
 #include "app/main/text_footer.h"
 
 namespace hv {
@@ -91,31 +90,15 @@ void Tcheatgros::PrintClick() {
 }
 
 bool Tcheatgros::FindNext(const QString& what) {
-  if (!what.isEmpty() && memo_->find(what, QTextDocument::FindCaseSensitively)) {
-    memo_->setFocus();
-    return true;
-  }
+  if (FindForward(*memo_, what)) return true;
   QApplication::beep();
   return false;
 }
 
 void Tcheatgros::SearchClick() {
-  if (!find_dialog_) {
-    find_dialog_ = new QDialog(this);
-    find_dialog_->setWindowTitle(QStringLiteral("Find"));
-    auto* layout = new QHBoxLayout(find_dialog_);
-    layout->addWidget(new QLabel(QStringLiteral("Find what:"), find_dialog_));
-    auto* what = new QLineEdit(find_dialog_);
-    what->setObjectName(QStringLiteral("FindText"));
-    layout->addWidget(what);
-    auto* next = new QPushButton(QStringLiteral("Find Next"), find_dialog_);
-    next->setDefault(true);
-    layout->addWidget(next);
-    connect(next, &QPushButton::clicked, this, [this, what] { FindNext(what->text()); });
-  }
-  find_dialog_->show();
-  find_dialog_->raise();
-  find_dialog_->activateWindow();
+  if (!find_dialog_)
+    find_dialog_ = MakeFindDialog(this, [this](const QString& what) { FindNext(what); });
+  ShowFindDialog(*find_dialog_);
 }
 
 }  // namespace hv
