@@ -6,8 +6,11 @@
 // a-z, digits 0-9, the blank, the 23 special characters  " # $ ' ( ) * + , - . / : ; < = > @
 // [ ] ^ { }  and "other" for everything else (line breaks, tabs, ! % & ? \ _ ` | ~ and every
 // character above 126). `total` counts the characters, `rows` the lines the text occupies
-// (a final empty line not counted), `words` the maximal runs of characters that are not
-// separators; the separators are the codes 0-31, the blank and  ( ) , . / : ; ? \  .
+// (a final empty line not counted: "" has 0 rows, "a\n" 1, "a\n\n" 2), `words` the maximal
+// runs of characters that are not separators; the separators are the codes 0-31, the blank
+// and  ( ) , . / : ; ? \  .
+// A surrogate pair is one character (of the class "other"); "\r\n" is one line break but
+// two characters.
 #pragma once
 
 #include <string_view>

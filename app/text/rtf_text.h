@@ -14,6 +14,13 @@
 // unclosed group, a stray brace, a cut-off control word) never fails: the text read so far
 // is kept. Text that does not start with "{\rtf" is not RTF and is returned unchanged by
 // StoredTextToPlain.
+//
+// Both sides take bytes that are not well-formed UTF-8 as Windows-1252 characters, and the
+// reader decodes \'hh as Windows-1252 whatever \ansicpg says; the text out is always UTF-8.
+// A rich-text control ends every paragraph with \par, the last one too: the reader drops the
+// "\n" of a \par that ends the document, and the writer ends its document with one \par
+// more than the text has line breaks. So RtfToText(TextToRtf(x)) == x for every UTF-8 x
+// whose line breaks are "\n" ("\r\n" and a lone "\r" come back as "\n").
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // The stem of an entry title: the title with every occurrence of the characters
-//   . ' blank [ ] - & + ° ( ) ` ´ ! : / _ * , ; ? % ü ö ä ß # @ ~ | > < " § $ \
+//   . ' blank [ ] - & + ° ( ) ` ´ ! : / _ * , ; ? % ü ö ä ß # @ ~ | > < " § $ \ (backslash)
 // removed; every other character (upper-case umlauts included) stays. Proposed file names of
 // saved entries are built from it: TitleStem(u"Half-Life: Blue Shift (Gold)") is
 // u"HalfLifeBlueShiftGold".
