@@ -2,9 +2,13 @@
 # screenshots.sh [--program PATH] [--out DIR] [--readme]
 #
 # Starts the program on a private virtual display and saves a picture of every page of the
-# main window, each with a row of its list selected, as DIR/page1.png ... page6.png (the
-# window walks itself through the pages: HV_TOUR_SHOTS, app/main/window_tour.h). With
-# --readme the first page also becomes docs/main-window.png, the picture in the README.
+# main window, each with a row of its list selected, as DIR/page1.png ... page6.png, then of
+# the four entry editors (editor-Teditpc.png, editor-Teditpc-files.png, editor-TEditwalk.png,
+# editor-TEditkon.png, editor-TEditown.png) and the rating and statistics windows (rating.png,
+# stats.png); the window walks itself through them: HV_TOUR_SHOTS, app/main/window_tour.h.
+# The walk adds a picture, a note and a file to entries, so it runs a copy of the program
+# beside a copy of its catalogue in a scratch folder. With --readme the first page also
+# becomes docs/main-window.png, the picture in the README.
 #
 # Defaults: the program build/release/bin/hintvault (with the catalogue database beside it),
 # pictures in build/release/screenshots.
@@ -22,16 +26,24 @@ while [ $# -gt 0 ]; do
   esac
 done
 [ -x "$prog" ] || { echo "no program at $prog (build the release preset first)" >&2; exit 1; }
+[ -s "$(dirname "$prog")/hintvault.edb" ] || { echo "no catalogue beside $prog" >&2; exit 1; }
 mkdir -p "$out"
-rm -f "$out"/page[1-6].png
+shots=(page1 page2 page3 page4 page5 page6 editor-Teditpc editor-Teditpc-files editor-TEditwalk
+       editor-TEditkon editor-TEditown rating stats)
+for s in "${shots[@]}"; do rm -f "$out/$s.png"; done
 runtime=$(mktemp -d); chmod 700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$runtime" "$work"' EXIT
+# The program finds its catalogue beside the executable: run copies of both.
+cp "$prog" "$work/hintvault"
+cp "$(dirname "$prog")/hintvault.edb" "$work/hintvault.edb"
+prog=$work/hintvault
 # No one can click a message box on the virtual display: messages go to the terminal.
 XDG_RUNTIME_DIR=$runtime HV_REPORT_EVENTS=1 HV_SPLASH_WAIT_MS=0 HV_TOUR_SHOTS=$out \
 HV_INSTANCE_KEY=hv-screenshots-$$ \
   timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$prog"
-for i in 1 2 3 4 5 6; do
-  f=$out/page$i.png
+for s in "${shots[@]}"; do
+  f=$out/$s.png
   [ -s "$f" ] || { echo "missing $f" >&2; exit 1; }
   # A blank (all one colour) picture means nothing was drawn.
   sd=$(/usr/bin/convert "$f" -format '%[fx:standard_deviation]' info:)
@@ -41,4 +53,4 @@ if [ "$readme" = 1 ]; then
   cp "$out/page1.png" docs/main-window.png
   echo "docs/main-window.png updated"
 fi
-echo "Pictures of the six pages: $out/page1.png ... page6.png"
+echo "Pictures of the six pages, the four editors and their windows: $out/*.png"

@@ -5,8 +5,8 @@
 #include <QDateTime>
 #include <QString>
 #include <cmath>
-#include <span>
 #include <exception>
+#include <span>
 
 #include "engine/table/dataset.h"
 #include "engine/table/field.h"

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/catalogue_datasets.h"
+#include "app/edit/editor_opener.h"
 #include "app/main/detail_grid.h"
 #include "app/main/network_window.h"
 #include "app/main/office_window.h"
@@ -34,6 +35,7 @@
 #include "app/main/shell_open.h"
 #include "app/main/text_windows.h"
 #include "app/main/window_tour.h"
+#include "app/platform_services.h"
 #include "app/splash.h"
 #include "app/usage_log.h"
 
@@ -165,6 +167,7 @@ void BindCatalogueLists(TForm1& form, CatalogueOpener& opener) {
     CatalogueDatasets::PageSources sources = catalogue->Page(page.list);
     form.BindList(page.view, std::move(sources.rows), std::move(sources.table));
   }
+  InstallEntryEditors(form, *catalogue);
 }
 
 }  // namespace
@@ -175,6 +178,7 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   setObjectName(QStringLiteral("Form1"));
   InitProgramResources();
   ExecModal = [](QDialog& dialog) { dialog.exec(); };
+  Services = &DesktopServices();
   BuildWindow();
 
   // The splash window stays up while the catalogue opens and shows each step.
@@ -621,6 +625,32 @@ void TForm1::RefreshList(ViewCode view) {
   const int count = binding.model->rowCount();
   if (row >= 0 && count > 0)
     binding.list->setCurrentIndex(binding.model->index(std::min(row, count - 1), 0));
+  MakeFirstRowCurrent(view);
+  ShowCurrentText(view);
+}
+
+void TForm1::RefreshListOn(ViewCode view, int id) {
+  PageBinding& binding = Binding(view);
+  if (!binding.model || !binding.rows) return;
+  const int from = std::max(CurrentRow(view), 0);
+  binding.model->Reset();
+  const int count = binding.rows->RowCount();
+  int found = -1;
+  for (int distance = 0; found < 0 && (from - distance >= 0 || from + distance < count);
+       ++distance) {
+    for (const int row : {from - distance, from + distance}) {
+      if (row >= 0 && row < count && binding.rows->Value(row, "ID").toInt() == id) {
+        found = row;
+        break;
+      }
+    }
+  }
+  const int row = found >= 0 ? found : std::min(from, count - 1);
+  if (row >= 0) {
+    const QModelIndex index = binding.model->index(row, 0);
+    binding.list->setCurrentIndex(index);
+    binding.list->scrollTo(index);
+  }
   MakeFirstRowCurrent(view);
   ShowCurrentText(view);
 }

@@ -51,6 +51,7 @@ class QTableWidget;
 
 namespace hv {
 
+class PlatformServices;
 class TRowSourceModel;
 
 class TForm1 : public QMainWindow {
@@ -80,6 +81,10 @@ class TForm1 : public QMainWindow {
                 std::shared_ptr<CatalogueTable> table);
   // Repaints the list of `view` after its rows changed; the current row is kept where possible.
   void RefreshList(ViewCode view);
+  // Repaints the list of `view` and makes the row of entry `id` current; it is looked for from
+  // the current row outwards (an edited title moves its row only a little, mostly). The
+  // current row stays where it was when the list no longer shows the entry.
+  void RefreshListOn(ViewCode view, int id);
   // Gives the PC cheats and own base lists and the PC cheats, walkthrough and own base text
   // views their stored fonts and colours, and keeps the skin number (stored_appearance.h).
   void ApplyAppearance(const TStoredAppearance& appearance);
@@ -103,6 +108,9 @@ class TForm1 : public QMainWindow {
 
   // Shows a modal window; replaced in tests.
   std::function<void(QDialog&)> ExecModal;
+  // File dialogs, printer, desktop and message boxes of the windows this window opens;
+  // tests hand in a fake.
+  PlatformServices* Services;
   // Opens the editor of a page on an entry (the catalogue row is located); until the editors
   // exist it is empty and opening an entry only locates the row.
   std::function<void(ViewCode, int id)> OpenEditor;

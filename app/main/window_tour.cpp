@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/edit/editor_tour.h"
 #include "app/main/form1.h"
 
 namespace hv {
@@ -149,8 +150,12 @@ class TWindowTour final : public QObject {
                  .arg(form_.List(ViewCode::PcCheats)->model()->rowCount())
                  .arg(ProcessAgeSeconds(), 0, 'f', 2));
       Timings();
+      TimeEditors(form_, EditorSteps());
     }
-    if (!shots_.isEmpty()) Pictures();
+    if (!shots_.isEmpty()) {
+      Pictures();
+      TakeEditorPictures(form_, EditorSteps(), shots_);
+    }
     form_.close();
   }
 
@@ -248,6 +253,30 @@ class TWindowTour final : public QObject {
                .arg(Ms(worst), 0, 'f', 1));
   }
 
+  TEditorTourSteps EditorSteps() {
+    TEditorTourSteps steps;
+    steps.select_row = [this](ViewCode view, int row) { SelectRow(view, row); };
+    steps.wait_painted = [this](QWidget& widget) {
+      Watch(&widget);
+      widget.update();
+      WaitPainted();
+    };
+    steps.save_picture = [](QWidget& window, const QString& file) { SavePicture(window, file); };
+    steps.report = [](const char* what, double wall_ms, const QString& extra) {
+      std::fprintf(stderr, "timing: %-34s wall %8.1f ms%s\n", what, wall_ms,
+                   extra.isEmpty() ? "" : qPrintable(QStringLiteral("  ") + extra));
+    };
+    return steps;
+  }
+
+  // What the display shows of `window`, or what it paints when the display cannot be read.
+  static void SavePicture(QWidget& window, const QString& file) {
+    QPixmap picture;
+    if (QScreen* screen = window.screen()) picture = screen->grabWindow(window.winId());
+    if (picture.isNull()) picture = window.grab();
+    if (!picture.save(file)) std::fprintf(stderr, "cannot save %s\n", qPrintable(file));
+  }
+
   void Pictures() {
     QDir().mkpath(shots_);
     for (size_t i = 0; i < kMainPages.size(); ++i) {
@@ -259,11 +288,7 @@ class TWindowTour final : public QObject {
       PaintTarget(view)->update();
       WaitPainted();
       Settle(300);
-      QPixmap picture;
-      if (QScreen* screen = form_.screen()) picture = screen->grabWindow(form_.winId());
-      if (picture.isNull()) picture = form_.grab();
-      const QString file = shots_ + QStringLiteral("/page%1.png").arg(i + 1);
-      if (!picture.save(file)) std::fprintf(stderr, "cannot save %s\n", qPrintable(file));
+      SavePicture(form_, shots_ + QStringLiteral("/page%1.png").arg(i + 1));
     }
   }
 

@@ -5,7 +5,10 @@
 //   HV_TOUR_SHOTS=DIR  once the window is shown: enters every page in tab order, selects a
 //                      row of its list as a click does (the third row, or the last of a
 //                      shorter list), saves what the display shows of the window as
-//                      DIR/page1.png ... DIR/page6.png, then closes the window.
+//                      DIR/page1.png ... DIR/page6.png, then opens the four entry editors
+//                      with a picture, a note and a file on their entry and saves them with
+//                      the rating and statistics windows (editor_tour.h; this changes the
+//                      entries: run it on a copy of the catalogue), then closes the window.
 //   HV_TOUR_TIMING=1   prints timings to standard error, one "timing:" line each, with wall
 //                      and CPU milliseconds: creating the window (the catalogue opening, while
 //                      the splash is up), showing it until the PC list is painted, the
@@ -13,7 +16,8 @@
 //                      painted, selecting a row (the third, the last), and on the PC list:
 //                      jumping to the end,
 //                      Ctrl+End, paging down, and 200 drags of the scroll thumb from top to
-//                      bottom (mean and worst); then closes the window.
+//                      bottom (mean and worst); the entry editor: opening and OK (20 runs), a
+//                      20 MB file to the base and back; then closes the window.
 //
 // Both may be set together (the timings come first).
 #pragma once

@@ -1,0 +1,37 @@
+#include "app/edit/editor_opener.h"
+
+#include <exception>
+
+#include "app/catalogue_datasets.h"
+#include "app/edit/editor_variant.h"
+#include "app/edit/entry_editor.h"
+#include "app/edit/entry_tables.h"
+#include "app/main/form1.h"
+#include "app/platform_services.h"
+
+namespace hv {
+
+void InstallEntryEditors(TForm1& form, CatalogueDatasets& catalogue) {
+  form.OpenEditor = [&form, &catalogue](ViewCode view, int id) {
+    const TEditorVariant* variant = EditorVariantOfView(view);
+    if (variant == nullptr) return;
+    PlatformServices& services = *form.Services;
+    {
+      TEntryTables tables;
+      try {
+        tables = EntryTablesOf(catalogue, *variant);
+        if (!tables.Complete() || !tables.entry->Locate(id)) return;
+        // The caller puts the entry into edit state; the editor works on that row.
+        tables.entry->Edit();
+      } catch (const std::exception& e) {
+        services.ShowError(&form, QString::fromUtf8(e.what()));
+        return;
+      }
+      TEntryEditor editor(*variant, std::move(tables), services, {}, &form);
+      form.ExecModal(editor);
+    }
+    form.RefreshListOn(view, id);
+  };
+}
+
+}  // namespace hv
