@@ -119,7 +119,7 @@ void AppendUnicodeUnit(std::string& out, char32_t unit) {
 
 // Groups whose text is not part of the body: tables, document properties, pictures,
 // objects, page headers and footers, field instructions, bookmarks and the like.
-constexpr std::array<std::string_view, 63> kSkippedDestinations = {
+constexpr std::string_view kSkippedDestinations[] = {
     "aftncn",    "aftnsep",   "aftnsepc",     "annotation",
     "atnauthor", "atnid",     "atnref",       "author",
     "bkmkend",   "bkmkstart", "buptim",       "colorschememapping",
@@ -135,7 +135,8 @@ constexpr std::array<std::string_view, 63> kSkippedDestinations = {
     "pntxtb",    "printim",   "revtbl",       "revtim",
     "rsidtbl",   "rxe",       "stylesheet",   "subject",
     "tc",        "template",  "themedata",    "title",
-    "txe",       "xe",        "xmlnstbl"};
+    "txe",       "xe",        "xmlnstbl",
+};
 static_assert(std::ranges::is_sorted(kSkippedDestinations));
 
 struct SpecialWord {
@@ -144,21 +145,12 @@ struct SpecialWord {
 };
 
 // Control words that stand for one character.
-constexpr std::array<SpecialWord, 15> kSpecialWords = {{{"bullet", 0x2022},
-                                                        {"emdash", 0x2014},
-                                                        {"emspace", 0x2003},
-                                                        {"endash", 0x2013},
-                                                        {"enspace", 0x2002},
-                                                        {"ldblquote", 0x201C},
-                                                        {"lquote", 0x2018},
-                                                        {"ltrmark", 0x200E},
-                                                        {"qmspace", 0x2005},
-                                                        {"rdblquote", 0x201D},
-                                                        {"rquote", 0x2019},
-                                                        {"rtlmark", 0x200F},
-                                                        {"zwbo", 0x200B},
-                                                        {"zwj", 0x200D},
-                                                        {"zwnj", 0x200C}}};
+constexpr SpecialWord kSpecialWords[] = {
+    {"bullet", 0x2022},  {"emdash", 0x2014},    {"emspace", 0x2003}, {"endash", 0x2013},
+    {"enspace", 0x2002}, {"ldblquote", 0x201C}, {"lquote", 0x2018},  {"ltrmark", 0x200E},
+    {"qmspace", 0x2005}, {"rdblquote", 0x201D}, {"rquote", 0x2019},  {"rtlmark", 0x200F},
+    {"zwbo", 0x200B},    {"zwj", 0x200D},       {"zwnj", 0x200C},
+};
 
 // Deepest group nesting that keeps a state of its own.
 constexpr size_t kMaxDepth = 1000;
@@ -347,7 +339,7 @@ class RtfReader {
       pending_fallback_ = groups_.back().fallback;
     } else {
       const auto it = std::ranges::find(kSpecialWords, name, &SpecialWord::name);
-      if (it != kSpecialWords.end()) Put(it->cp);
+      if (it != std::ranges::end(kSpecialWords)) Put(it->cp);
     }
   }
 
