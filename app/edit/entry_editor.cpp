@@ -72,19 +72,6 @@ QVariant NullIfEmpty(const QString& text) {
   return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// The body, note and description pop-up: "cut ", "copy", "paste", "Select all".
-void AddEditMenu(QPlainTextEdit* view) {
-  view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view](const QPoint& pos) {
-    QMenu menu(view);
-    menu.addAction(QStringLiteral("cut "), view, &QPlainTextEdit::cut);
-    menu.addAction(QStringLiteral("copy"), view, &QPlainTextEdit::copy);
-    menu.addAction(QStringLiteral("paste"), view, &QPlainTextEdit::paste);
-    menu.addAction(QStringLiteral("Select all"), view, &QPlainTextEdit::selectAll);
-    menu.exec(view->viewport()->mapToGlobal(pos));
-  });
-}
-
 QPixmap FavouriteStarPicture() {
   QPixmap pixmap(28, 28);
   pixmap.fill(Qt::transparent);
@@ -139,6 +126,16 @@ QPushButton* TEntryEditor::AddButton(const QString& caption, QWidget* parent,
                                      void (TEntryEditor::*click)()) {
   auto* button = new QPushButton(caption, parent);
   connect(button, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+  return button;
+}
+
+QPushButton* TEntryEditor::AddInfoButton(const QString& caption, QWidget* parent,
+                                         TEditorInfo kind) {
+  auto* button = new QPushButton(caption, parent);
+  connect(button, &QPushButton::clicked, this, [this, kind] {
+    std::unique_ptr<TTextWindow> window = MakeEditorInfoWindow(kind, this);
+    services_.ExecModal(*window);
+  });
   return button;
 }
 
@@ -219,9 +216,7 @@ QWidget* TEntryEditor::BuildNotesTab() {
   AddEditMenu(note_);
   layout->addWidget(note_);
   auto* buttons = new QHBoxLayout;
-  auto* info = new QPushButton(QStringLiteral("Notes Info"), page);
-  connect(info, &QPushButton::clicked, this,
-          [this] { ShowInfo(static_cast<int>(TEditorInfo::Notes)); });
+  QPushButton* info = AddInfoButton(QStringLiteral("Notes Info"), page, TEditorInfo::Notes);
   buttons->addWidget(info);
   buttons->addStretch();
   layout->addLayout(buttons);
@@ -256,9 +251,7 @@ QWidget* TEntryEditor::BuildFilesTab() {
       AddButton(QStringLiteral("File to Disk"), page, &TEntryEditor::FileToDiskClick));
   buttons->addWidget(
       AddButton(QStringLiteral("Delete Files"), page, &TEntryEditor::DeleteFilesClick));
-  auto* info = new QPushButton(QStringLiteral("File Info"), page);
-  connect(info, &QPushButton::clicked, this,
-          [this] { ShowInfo(static_cast<int>(TEditorInfo::Files)); });
+  QPushButton* info = AddInfoButton(QStringLiteral("File Info"), page, TEditorInfo::Files);
   buttons->addWidget(info);
   buttons->addStretch();
   layout->addLayout(buttons, 1, 0, 1, 2);
@@ -292,9 +285,7 @@ QWidget* TEntryEditor::BuildLinksTab() {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(AddButton(QStringLiteral("Add a Link"), page, &TEntryEditor::AddLinkClick));
   buttons->addWidget(AddButton(QStringLiteral("Delete"), page, &TEntryEditor::DeleteLinkClick));
-  auto* info = new QPushButton(QStringLiteral("Info"), page);
-  connect(info, &QPushButton::clicked, this,
-          [this] { ShowInfo(static_cast<int>(TEditorInfo::Links)); });
+  QPushButton* info = AddInfoButton(QStringLiteral("Info"), page, TEditorInfo::Links);
   buttons->addWidget(info);
   buttons->addStretch();
   layout->addLayout(buttons);
@@ -359,9 +350,8 @@ QWidget* TEntryEditor::BuildSideColumn() {
       0, 1);
   fav_layout->addWidget(
       AddButton(QStringLiteral("Remove"), favourites, &TEntryEditor::RemoveFavouriteClick), 0, 2);
-  auto* fav_info = new QPushButton(QStringLiteral("Favorites Info"), favourites);
-  connect(fav_info, &QPushButton::clicked, this,
-          [this] { ShowInfo(static_cast<int>(TEditorInfo::Favorites)); });
+  QPushButton* fav_info =
+      AddInfoButton(QStringLiteral("Favorites Info"), favourites, TEditorInfo::Favorites);
   fav_layout->addWidget(fav_info, 1, 1, 1, 2);
   layout->addWidget(favourites);
 
@@ -371,9 +361,7 @@ QWidget* TEntryEditor::BuildSideColumn() {
   rating_layout->addWidget(stars_, 0, 0, 1, 2);
   rating_layout->addWidget(AddButton(QStringLiteral("Rate"), rating, &TEntryEditor::RateClick), 1,
                            0);
-  auto* rate_info = new QPushButton(QStringLiteral("Rate Info"), rating);
-  connect(rate_info, &QPushButton::clicked, this,
-          [this] { ShowInfo(static_cast<int>(TEditorInfo::Rate)); });
+  QPushButton* rate_info = AddInfoButton(QStringLiteral("Rate Info"), rating, TEditorInfo::Rate);
   rating_layout->addWidget(rate_info, 1, 1);
   layout->addWidget(rating);
 
@@ -819,11 +807,6 @@ void TEntryEditor::RateClick() {
   TRateDialog dialog(
       *tables_.entry, [this](int stars) { stars_->SetRating(stars); }, this);
   services_.ExecModal(dialog);
-}
-
-void TEntryEditor::ShowInfo(int kind) {
-  std::unique_ptr<TTextWindow> window = MakeEditorInfoWindow(static_cast<TEditorInfo>(kind), this);
-  services_.ExecModal(*window);
 }
 
 // ---- Picture ----

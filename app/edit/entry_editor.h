@@ -35,6 +35,7 @@
 #include <QString>
 #include <functional>
 
+#include "app/edit/editor_info_windows.h"
 #include "app/edit/entry_tables.h"
 
 class QComboBox;
@@ -152,6 +153,8 @@ class TEntryEditor : public QDialog {
   QWidget* BuildPictureColumn();
   QWidget* BuildInfoBox();
   QPushButton* AddButton(const QString& caption, QWidget* parent, void (TEntryEditor::*click)());
+  // A button that shows the fixed text of `kind`.
+  QPushButton* AddInfoButton(const QString& caption, QWidget* parent, TEditorInfo kind);
 
   void LoadEntry();
   void FillInfoGrid();
@@ -168,7 +171,6 @@ class TEntryEditor : public QDialog {
   QString CurrentSystem() const;
   QString StoredText(const QString& plain, bool rtf) const;
   void RunCloseStep();
-  void ShowInfo(int kind);
   void OpenHook(const std::function<void(QWidget*, int, int)>& hook);
 
   const TEditorVariant& variant_;

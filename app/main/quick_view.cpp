@@ -15,14 +15,31 @@
 
 namespace hv {
 
-void AddCopySelectAllMenu(QPlainTextEdit* view) {
+namespace {
+
+void AddTextMenu(QPlainTextEdit* view, bool editable) {
   view->setContextMenuPolicy(Qt::CustomContextMenu);
-  QObject::connect(view, &QWidget::customContextMenuRequested, view, [view](const QPoint& pos) {
-    QMenu menu(view);
-    menu.addAction(QStringLiteral("copy"), view, &QPlainTextEdit::copy);
-    menu.addAction(QStringLiteral("Select all"), view, &QPlainTextEdit::selectAll);
-    menu.exec(view->viewport()->mapToGlobal(pos));
-  });
+  QObject::connect(view, &QWidget::customContextMenuRequested, view,
+                   [view, editable](const QPoint& pos) {
+                     QMenu menu(view);
+                     if (editable)
+                       menu.addAction(QStringLiteral("cut "), view, &QPlainTextEdit::cut);
+                     menu.addAction(QStringLiteral("copy"), view, &QPlainTextEdit::copy);
+                     if (editable)
+                       menu.addAction(QStringLiteral("paste"), view, &QPlainTextEdit::paste);
+                     menu.addAction(QStringLiteral("Select all"), view, &QPlainTextEdit::selectAll);
+                     menu.exec(view->viewport()->mapToGlobal(pos));
+                   });
+}
+
+}  // namespace
+
+void AddCopySelectAllMenu(QPlainTextEdit* view) {
+  AddTextMenu(view, false);
+}
+
+void AddEditMenu(QPlainTextEdit* view) {
+  AddTextMenu(view, true);
 }
 
 QString Tcheatgros::CaptionPrefix(int source) {

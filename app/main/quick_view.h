@@ -56,5 +56,7 @@ class Tcheatgros : public QDialog {
 
 // Adds the text views' "copy" and "Select all" pop-up to `view`.
 void AddCopySelectAllMenu(QPlainTextEdit* view);
+// Adds the editors' "cut ", "copy", "paste" and "Select all" pop-up to `view`.
+void AddEditMenu(QPlainTextEdit* view);
 
 }  // namespace hv
