@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,7 +16,9 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -34,6 +37,7 @@
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
 #include "app/main/text_windows.h"
+#include "app/main/title_search.h"
 #include "app/main/window_tour.h"
 #include "app/platform_services.h"
 #include "app/splash.h"
@@ -258,12 +262,13 @@ void TForm1::BuildToolBar() {
 
   ClearButton = add(QString(), QStyle::SP_LineEditClearButton, "ClearButton");
   ClearButton->setToolTip(QStringLiteral("Clear Search field"));
-  connect(ClearButton, &QAction::triggered, this, [this] { TitleSearchBox->clear(); });
+  connect(ClearButton, &QAction::triggered, this, &TForm1::ClearSearch);
 
   TitleSearchBox = new QLineEdit(ToolBar1);
   TitleSearchBox->setObjectName(QStringLiteral("TitleSearchBox"));
   TitleSearchBox->setFixedWidth(180);
   TitleSearchBoxAction = ToolBar1->addWidget(TitleSearchBox);
+  connect(TitleSearchBox, &QLineEdit::returnPressed, this, &TForm1::RunTitleSearch);
   FullTextSearchBox = new QComboBox(ToolBar1);
   FullTextSearchBox->setObjectName(QStringLiteral("FullTextSearchBox"));
   FullTextSearchBox->setEditable(true);
@@ -291,6 +296,7 @@ void TForm1::BuildToolBar() {
   ProgressBar1->setFixedWidth(120);
   ProgressBarAction = ToolBar1->addWidget(ProgressBar1);
 
+  connect(TitleSearchButton, &QAction::triggered, this, &TForm1::RunTitleSearch);
   connect(EditButton, &QAction::triggered, this, [this] { OpenEntry(CurrentView); });
   connect(FilterButton, &QAction::triggered, this, [this] {
     if (CurrentView == ViewCode::Links) return;  // the link filter window comes with the links
@@ -413,9 +419,10 @@ void TForm1::BuildPages() {
   list_and_text(Pages[1], ViewCode::PcWalkthrough, QStringLiteral("WalkList"),
                 QStringLiteral("WalkText"), mgrid2);
   {
-    auto* layout = new QVBoxLayout(Pages[2]);
+    auto* layout = new QHBoxLayout(Pages[2]);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(MakeList(ViewCode::Console, QStringLiteral("ConsoleList"), Pages[2]));
+    layout->addWidget(MakePlatformPanel(Pages[2]));
+    layout->addWidget(MakeList(ViewCode::Console, QStringLiteral("ConsoleList"), Pages[2]), 1);
   }
   {
     auto* layout = new QVBoxLayout(Pages[3]);
@@ -446,6 +453,39 @@ void TForm1::BuildPages() {
   }
   setCentralWidget(PageControl);
   connect(PageControl, &QTabWidget::currentChanged, this, &TForm1::EnterPage);
+}
+
+QWidget* TForm1::MakePlatformPanel(QWidget* parent) {
+  auto* panel = new QGroupBox(QStringLiteral("Console"), parent);
+  panel->setObjectName(QStringLiteral("PlatformPanel"));
+  panel->setFixedWidth(150);
+  auto* panel_layout = new QVBoxLayout(panel);
+  panel_layout->setContentsMargins(2, 2, 2, 2);
+  // The 22 entries do not always fit the page's height: they scroll.
+  auto* scroll = new QScrollArea(panel);
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* entries = new QWidget(scroll);
+  auto* layout = new QVBoxLayout(entries);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(1);
+  for (const QString& caption : PlatformEntries()) {
+    auto* button = new QPushButton(caption, entries);
+    button->setObjectName(QStringLiteral("PlatformButton"));
+    button->setFixedHeight(22);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, [this, caption] { ChoosePlatform(caption); });
+    layout->addWidget(button);
+  }
+  layout->addStretch();
+  scroll->setWidget(entries);
+  panel_layout->addWidget(scroll);
+  SelectedPlatform = new QLineEdit(QLatin1String(kAllSystems), panel);
+  SelectedPlatform->setObjectName(QStringLiteral("SelectedPlatform"));
+  SelectedPlatform->hide();
+  PlatformPanel = panel;
+  return panel;
 }
 
 void TForm1::BuildPopupMenus() {
@@ -857,9 +897,76 @@ void TForm1::OpenEntry(ViewCode view) {
   if (view == ViewCode::SearchEngine) return;
   if (ListValue(view, "titel").toString().isEmpty()) return;
   const int id = ListValue(view, "ID").toInt();
+  const int row = CurrentRow(view);
   PageBinding& binding = Binding(view);
   if (binding.table && !binding.table->Locate(id)) return;
   if (OpenEditor) OpenEditor(view, id);
+  if (view == ViewCode::Links && CurrentView == ViewCode::Links) {
+    // The link editor may have changed the title: the search runs again with the box's text
+    // and the list goes back to the remembered position.
+    SearchTitles();
+    const int count = binding.model ? binding.model->rowCount() : 0;
+    if (count > 0) {
+      const QModelIndex index = binding.model->index(std::min(row, count - 1), 0);
+      binding.list->setCurrentIndex(index);
+      binding.list->scrollTo(index);
+    }
+  }
+}
+
+// ---- Title search and platform list ----
+
+void TForm1::RunTitleSearch() {
+  if (TitleSearchBox->text().isEmpty()) return;
+  SearchTitles();
+}
+
+void TForm1::SearchTitles() {
+  const std::optional<TListStatement> statement =
+      TitleSearchStatement(CurrentView, TitleSearchBox->text(), SelectedPlatform->text());
+  if (statement) ReopenList(CurrentView, statement->query, statement->sql);
+}
+
+void TForm1::ClearSearch() {
+  TitleSearchBox->clear();
+  if (CurrentView == ViewCode::SearchEngine) {
+    // The results stay; only the full-text box and its history entry are let go.
+    FullTextSearchBox->setCurrentIndex(-1);
+    FullTextSearchBox->clearEditText();
+    return;
+  }
+  if (CurrentView == ViewCode::Console) SelectedPlatform->setText(QLatin1String(kAllSystems));
+  ClearPanels();
+  if (const std::optional<TListStatement> statement = ClearStatement(CurrentView))
+    ReopenList(CurrentView, statement->query, statement->sql);
+}
+
+void TForm1::ChoosePlatform(const QString& caption) {
+  ClearPanels();
+  TitleSearchBox->clear();
+  SelectedPlatform->setText(caption);
+  const TListStatement statement = PlatformStatement(caption);
+  ReopenList(ViewCode::Console, statement.query, statement.sql);
+}
+
+bool TForm1::ReopenList(ViewCode view, const char* query, const QString& sql) {
+  PageBinding& binding = Binding(view);
+  bool opened = true;
+  try {
+    catalogue_->OpenQuery(query, sql.toStdString());
+  } catch (const std::exception& e) {
+    // The query stays closed: the list is empty until the next statement that opens.
+    opened = false;
+    Services->ShowError(this, QString::fromUtf8(e.what()));
+  }
+  if (binding.model) {
+    binding.model->Reset();
+    binding.list->setCurrentIndex({});
+    MakeFirstRowCurrent(view);
+    if (binding.model->rowCount() > 0) binding.list->scrollToTop();
+    ShowCurrentText(view);
+  }
+  return opened;
 }
 
 bool TForm1::PreparePopup() {

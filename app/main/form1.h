@@ -186,6 +186,20 @@ class TForm1 : public QMainWindow {
   // "Quick View" of the pop-up menu.
   void QuickView();
 
+  // Title search (title_search.h). Enter in the box and the title "Search" run it when the
+  // box is not empty; SearchTitles runs it with whatever the box holds (the links page after
+  // its editor closes). On the search engine page nothing happens.
+  void RunTitleSearch();
+  void SearchTitles();
+  // The clear button: empties the box and gives the page's list back all its titles.
+  void ClearSearch();
+  // A click on an entry of the console page's platform list.
+  void ChoosePlatform(const QString& caption);
+  // The console page's platform list "Console" and the hidden selected platform ("All
+  // Systems" or a system name); changing pages keeps it.
+  QWidget* PlatformPanel;
+  QLineEdit* SelectedPlatform;
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -225,6 +239,10 @@ class TForm1 : public QMainWindow {
   void ShowOffice(int page);
   void ShowModal(QDialog& dialog);
   void PreviewKey(QObject* receiver, QKeyEvent* event);
+  // Reopens the list query of `view` with `sql` and shows its rows from the first; a failing
+  // statement shows the engine's message and leaves the list empty. False on failure.
+  bool ReopenList(ViewCode view, const char* query, const QString& sql);
+  QWidget* MakePlatformPanel(QWidget* parent);
 
   class TKeyPreview;
   std::unique_ptr<TKeyPreview> key_preview_;
