@@ -29,6 +29,7 @@
 
 #include "app/catalogue_datasets.h"
 #include "app/edit/editor_opener.h"
+#include "app/edit/entry_commands.h"
 #include "app/main/detail_grid.h"
 #include "app/main/network_window.h"
 #include "app/main/office_window.h"
@@ -172,6 +173,7 @@ void BindCatalogueLists(TForm1& form, CatalogueOpener& opener) {
     form.BindList(page.view, std::move(sources.rows), std::move(sources.table));
   }
   InstallEntryEditors(form, *catalogue);
+  InstallEntryCommands(form, *catalogue);
 }
 
 }  // namespace
