@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/edit/entry_editor.h"
+#include "app/edit/rate_dialog.h"
 #include "app/main/form1.h"
 #include "app/platform_services.h"
 
@@ -134,6 +136,7 @@ void TakeEditorPictures(TForm1& form, const TEditorTourSteps& steps, const QStri
     services.files = {picture, file};
     editor->LoadPictureClick();
     editor->FileToBaseClick();
+    editor->AddFavouriteClick();
     editor->resize(TEntryEditor::kWidth, TEntryEditor::kHeight);
     shoot(*editor, QStringLiteral("editor-%1.png").arg(editor->objectName()));
     if (editor->objectName() == QLatin1String("Teditpc")) {
@@ -141,8 +144,12 @@ void TakeEditorPictures(TForm1& form, const TEditorTourSteps& steps, const QStri
       shoot(*editor, QStringLiteral("editor-Teditpc-files.png"));
       editor->Tabs()->setCurrentIndex(0);
       services.on_modal = [&](QDialog& child) {
-        shoot(child, child.objectName() == QLatin1String("Trate") ? QStringLiteral("rating.png")
-                                                                  : QStringLiteral("stats.png"));
+        if (auto* rate = qobject_cast<TRateDialog*>(&child)) {
+          rate->RatingButton(4)->click();
+          shoot(child, QStringLiteral("rating.png"));
+        } else {
+          shoot(child, QStringLiteral("stats.png"));
+        }
         child.close();
       };
       editor->RateClick();

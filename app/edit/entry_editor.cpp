@@ -294,7 +294,7 @@ QWidget* TEntryEditor::BuildLinksTab() {
 
 QWidget* TEntryEditor::BuildSideColumn() {
   auto* column = new QWidget(this);
-  column->setFixedWidth(250);
+  column->setFixedWidth(270);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
 
@@ -434,6 +434,10 @@ QWidget* TEntryEditor::BuildInfoBox() {
   info_grid_->horizontalHeader()->hide();
   info_grid_->verticalHeader()->hide();
   info_grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  // Dates in full on one line; the flags and the counter share the rest.
+  for (int c = 0; c < 3; ++c)
+    info_grid_->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+  info_grid_->setWordWrap(false);
   info_grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   info_grid_->setSelectionMode(QAbstractItemView::NoSelection);
   info_grid_->setFocusPolicy(Qt::NoFocus);
