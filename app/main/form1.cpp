@@ -32,11 +32,13 @@
 #include "app/edit/entry_commands.h"
 #include "app/main/detail_grid.h"
 #include "app/main/network_window.h"
+#include "app/main/news_filter_window.h"
 #include "app/main/office_window.h"
 #include "app/main/page_tools.h"
 #include "app/main/quick_view.h"
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
+#include "app/main/sort_by_window.h"
 #include "app/main/text_windows.h"
 #include "app/main/title_search.h"
 #include "app/main/window_tour.h"
@@ -96,6 +98,17 @@ std::vector<TListColumn> ListColumns(ViewCode view) {
       break;
   }
   return {};
+}
+
+// A command whose window comes with a later part of the program: disabled until then,
+// whatever the page or the selected row would allow.
+void MarkPending(QAction* action) {
+  action->setProperty("hvPending", true);
+  action->setEnabled(false);
+}
+
+void EnableUnlessPending(QAction* action, bool enabled) {
+  action->setEnabled(enabled && !action->property("hvPending").toBool());
 }
 
 bool IsCataloguePage(ViewCode view) {
@@ -300,11 +313,11 @@ void TForm1::BuildToolBar() {
 
   connect(TitleSearchButton, &QAction::triggered, this, &TForm1::RunTitleSearch);
   connect(EditButton, &QAction::triggered, this, [this] { OpenEntry(CurrentView); });
-  connect(FilterButton, &QAction::triggered, this, [this] {
-    if (CurrentView == ViewCode::Links) return;  // the link filter window comes with the links
-    ClearPanels();
-    ClearDetailGridValues(mGrid1);
-  });
+  connect(NewsButton, &QAction::triggered, this, &TForm1::ShowNewsWindow);
+  // Own-base import and the full-text search come with their parts of the program.
+  for (QAction* pending : {TakeDataButton, FullTextSearchButton, StopSearchButton})
+    MarkPending(pending);
+  connect(FilterButton, &QAction::triggered, this, &TForm1::ShowFilterWindow);
   connect(SearchInfoButton, &QAction::triggered, this,
           [this] { ShowTextWindow(static_cast<int>(TTextWindowKind::SearchHelp)); });
 }
@@ -514,11 +527,17 @@ void TForm1::BuildPopupMenus() {
       ShowTextWindow(static_cast<int>(TTextWindowKind::OwnInfo));
     }
   });
+  // Cloning, favourites marks, saving, printing and the online look-up come with their parts
+  // of the program.
+  for (QAction* pending :
+       {PopupClone, PopupAddFavorite, PopupRemoveFavorite, PopupSave, PopupPrint, PopupGoOnline})
+    MarkPending(pending);
 
   LinksPopup = new QMenu(this);
   LinksPopup->setObjectName(QStringLiteral("LinksPopup"));
+  // The link manager's commands come with the link manager.
   for (const char* text : {"Add Url", "Edit Url", "Delete Url", "IE Favorites", "Filter Url"}) {
-    LinksPopup->addAction(QLatin1String(text));
+    MarkPending(LinksPopup->addAction(QLatin1String(text)));
   }
   LinksGoOnline = LinksPopup->addAction(QStringLiteral("Go Online"));
   connect(LinksGoOnline, &QAction::triggered, this, [this] {
@@ -549,9 +568,26 @@ void TForm1::BuildMainMenu() {
   connect(ExitItem, &QAction::triggered, this, &QWidget::close);
 
   QMenu* options = bar->addMenu(QStringLiteral("Options"));
-  for (const char* title : {"What's New ", "Filter Condition"}) {
-    QMenu* sub = options->addMenu(QLatin1String(title));
-    for (const char* page : {"PC-Cheats", "PC-Walk", "Console"}) disabled(sub, QLatin1String(page));
+  constexpr std::pair<const char*, ViewCode> kFilterPages[] = {
+      {"PC-Cheats", ViewCode::PcCheats},
+      {"PC-Walk", ViewCode::PcWalkthrough},
+      {"Console", ViewCode::Console}};
+  for (const bool news : {true, false}) {
+    QMenu* sub = options->addMenu(news ? QStringLiteral("What's New ")
+                                       : QStringLiteral("Filter Condition"));
+    for (size_t i = 0; i < std::size(kFilterPages); ++i) {
+      const ViewCode view = kFilterPages[i].second;
+      QAction* item = sub->addAction(QLatin1String(kFilterPages[i].first));
+      (news ? NewsItems : FilterItems)[i] = item;
+      connect(item, &QAction::triggered, this, [this, view, news] {
+        PageControl->setCurrentIndex(PageIndex(view));
+        if (news) {
+          ShowNewsWindow();
+        } else {
+          ShowFilterWindow();
+        }
+      });
+    }
   }
 
   QMenu* tools = bar->addMenu(QStringLiteral("Tools"));
@@ -814,6 +850,11 @@ void TForm1::EnterPage(int index) {
   if (tools.go_online_shown) PopupGoOnline->setVisible(*tools.go_online_shown);
   if (tools.own_info_shown) PopupOwnInfo->setVisible(*tools.own_info_shown);
 
+  // The links page's add, edit, delete and filter belong to the link manager, which is not
+  // there yet.
+  for (QAction* a : {AddButton, EditButton, DeleteButton, FilterButton})
+    a->setEnabled(view != ViewCode::Links);
+
   ProgressBarAction->setVisible(false);
   ClearButton->setVisible(true);
   ClearButton->setEnabled(true);
@@ -951,6 +992,24 @@ void TForm1::ChoosePlatform(const QString& caption) {
   ReopenList(ViewCode::Console, statement.query, statement.sql);
 }
 
+void TForm1::ShowNewsWindow() {
+  if (CurrentView != ViewCode::PcCheats && CurrentView != ViewCode::PcWalkthrough &&
+      CurrentView != ViewCode::Console)
+    return;
+  Tpcfilter window({CurrentView, Services, OpenEditor, ExecModal}, this);
+  ShowModal(window);
+}
+
+void TForm1::ShowFilterWindow() {
+  if (CurrentView != ViewCode::PcCheats && CurrentView != ViewCode::PcWalkthrough &&
+      CurrentView != ViewCode::Console)
+    return;  // the links page's filter is the link manager's
+  ClearPanels();
+  ClearDetailGridValues(mGrid1);
+  TSortby window({CurrentView, Services, OpenEditor, ExecModal}, this);
+  ShowModal(window);
+}
+
 bool TForm1::ReopenList(ViewCode view, const char* query, const QString& sql) {
   PageBinding& binding = Binding(view);
   bool opened = true;
@@ -973,8 +1032,8 @@ bool TForm1::ReopenList(ViewCode view, const char* query, const QString& sql) {
 
 bool TForm1::PreparePopup() {
   const ViewCode view = CurrentView;
-  PopupAddFavorite->setEnabled(true);
-  PopupRemoveFavorite->setEnabled(true);
+  EnableUnlessPending(PopupAddFavorite, true);
+  EnableUnlessPending(PopupRemoveFavorite, true);
   bool has_row = IsCataloguePage(view) && CurrentRow(view) >= 0;
   bool located = false;
   if (has_row) {
@@ -991,7 +1050,7 @@ bool TForm1::PreparePopup() {
     PopupAddFavorite->setEnabled(false);
     PopupRemoveFavorite->setEnabled(false);
   }
-  PopupGoOnline->setEnabled(has_row && ListValue(view, "flag").toInt() != 0);
+  EnableUnlessPending(PopupGoOnline, has_row && ListValue(view, "flag").toInt() != 0);
   return has_row;
 }
 

@@ -168,6 +168,10 @@ class TForm1 : public QMainWindow {
   // Main menu items the window acts on.
   QAction* ExitItem;
   QAction* HexEditorItem;
+  // "Options": "What's New " and "Filter Condition", each for "PC-Cheats", "PC-Walk" and
+  // "Console" in this order.
+  std::array<QAction*, 3> NewsItems{};
+  std::array<QAction*, 3> FilterItems{};
   QAction* TetrisItem;
 
   // Entering a page: clears the panels, sets CurrentView, empties the title search box and
@@ -195,6 +199,11 @@ class TForm1 : public QMainWindow {
   void ClearSearch();
   // A click on an entry of the console page's platform list.
   void ChoosePlatform(const QString& caption);
+  // "News" and "Filter" (not on the links page): the What's New window (news_filter_window.h)
+  // or the filter condition window (sort_by_window.h) of the PC cheats, walkthrough or
+  // console page; other pages open neither.
+  void ShowNewsWindow();
+  void ShowFilterWindow();
   // The console page's platform list "Console" and the hidden selected platform ("All
   // Systems" or a system name); changing pages keeps it.
   QWidget* PlatformPanel;

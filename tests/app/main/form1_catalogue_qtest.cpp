@@ -176,9 +176,9 @@ class Form1CatalogueTest : public QObject {
     cheat.First();
     QVERIFY(p.form->PreparePopup());
     QCOMPARE(cheat_row.FieldValue("Titel").toString(), p.Cell(ViewCode::PcCheats, 1, 1));
-    QCOMPARE(p.form->PopupGoOnline->isEnabled(), cheat_row.FieldValue("flag").toInt() != 0);
-    QCOMPARE(p.form->PopupRemoveFavorite->isEnabled(),
-             cheat_row.FieldValue("favorit").toInt() != 0);
+    // "Go Online" and the favourites marks wait for their windows: disabled on every row.
+    QVERIFY(!p.form->PopupGoOnline->isEnabled());
+    QVERIFY(!p.form->PopupAddFavorite->isEnabled() && !p.form->PopupRemoveFavorite->isEnabled());
   }
 
   void storedAppearanceFromTheOptionsTable() {

@@ -249,6 +249,33 @@ class Form1Test : public QObject {
     QCOMPARE(f.form->ClearButton->toolTip(), QStringLiteral("Clear Search field"));
   }
 
+  // Commands whose windows are not there yet are disabled on every page, whatever else is
+  // shown; the links page's add, edit, delete and filter wait for the link manager.
+  void commandsWithoutTheirWindowAreDisabled_data() {
+    QTest::addColumn<int>("view");
+    for (const PageInfo& page : kMainPages)
+      QTest::newRow(page.caption) << static_cast<int>(page.view);
+  }
+  void commandsWithoutTheirWindowAreDisabled() {
+    QFETCH(int, view);
+    Fixture f;
+    f.Enter(ViewCode::Links);
+    f.Enter(static_cast<ViewCode>(view));
+    TForm1& form = *f.form;
+    for (QAction* a : {form.TakeDataButton, form.FullTextSearchButton, form.StopSearchButton})
+      QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+    for (QAction* a : form.LinksPopup->actions()) QCOMPARE(a->isEnabled(), a == form.LinksGoOnline);
+    // A hidden action counts as disabled: what is shown must act.
+    const bool links = view == static_cast<int>(ViewCode::Links);
+    for (QAction* a : {form.AddButton, form.EditButton, form.DeleteButton, form.FilterButton})
+      QCOMPARE(a->isEnabled(), a->isVisible() && !links);
+    for (QAction* a : {form.NewsButton, form.TitleSearchButton, form.ClearButton,
+                       form.SearchInfoButton, form.MyFavoritesButton})
+      QCOMPARE(a->isEnabled(), a->isVisible());
+    for (QAction* a : form.NewsItems) QVERIFY(a->isEnabled());
+    for (QAction* a : form.FilterItems) QVERIFY(a->isEnabled());
+  }
+
   void listsStartOnTheirFirstRow() {
     Fixture f;
     for (ViewCode v : {ViewCode::PcCheats, ViewCode::PcWalkthrough, ViewCode::Console,
@@ -413,28 +440,34 @@ class Form1Test : public QObject {
     for (const QString& name : f.opened) QCOMPARE(name, QStringLiteral("hv::Tform99"));
   }
 
+  // The measuring step locates the row as the menu opens. "Go Online" and the favourites
+  // marks stay disabled on every row while their windows are not there, as do cloning,
+  // saving and printing.
   void popupEnabling() {
     Fixture f;
     QTableView* list = f.List(ViewCode::PcCheats);
+    const QList<QAction*> pending = {f.form->PopupGoOnline,       f.form->PopupAddFavorite,
+                                     f.form->PopupRemoveFavorite, f.form->PopupClone,
+                                     f.form->PopupSave,           f.form->PopupPrint};
+    auto none_enabled = [&] {
+      return std::none_of(pending.begin(), pending.end(),
+                          [](const QAction* a) { return a->isEnabled(); });
+    };
     // An empty list: nothing to act on.
     Catalogue empty = MakeCatalogue({});
     f.form->BindList(ViewCode::PcCheats, empty.list, empty.table);
     QVERIFY(!f.form->PreparePopup());
-    QVERIFY(!f.form->PopupGoOnline->isEnabled());
-    QVERIFY(!f.form->PopupAddFavorite->isEnabled() && !f.form->PopupRemoveFavorite->isEnabled());
+    QVERIFY(none_enabled());
     const Catalogue& pc = f.data[ViewCode::PcCheats];
     f.form->BindList(ViewCode::PcCheats, pc.list, pc.table);
-    list->setCurrentIndex(list->model()->index(1, 1));  // Beta: flag 0, favourite
-    QVERIFY(f.form->PreparePopup());
-    QVERIFY(!f.form->PopupGoOnline->isEnabled());
-    QVERIFY(!f.form->PopupAddFavorite->isEnabled());
-    QVERIFY(f.form->PopupRemoveFavorite->isEnabled());
-    QCOMPARE(f.data[ViewCode::PcCheats].table->Cursor(), 1);  // the measuring step located it
-    list->setCurrentIndex(list->model()->index(2, 1));        // Gamma: flag 2, no favourite
-    QVERIFY(f.form->PreparePopup());
-    QVERIFY(f.form->PopupGoOnline->isEnabled());
-    QVERIFY(f.form->PopupAddFavorite->isEnabled());
-    QVERIFY(!f.form->PopupRemoveFavorite->isEnabled());
+    // Beta: flag 0, favourite; Gamma: flag 2, no favourite. The table holds them reversed.
+    for (const auto& [row, cursor] : {std::pair{1, 1}, std::pair{2, 0}}) {
+      list->setCurrentIndex(list->model()->index(row, 1));
+      QVERIFY(f.form->PreparePopup());
+      QCOMPARE(f.data[ViewCode::PcCheats].table->Cursor(), cursor);
+      QVERIFY(none_enabled());
+    }
+    QVERIFY(f.form->PopupEdit->isEnabled() && f.form->PopupQuickView->isEnabled());
   }
 
   void quickViewFromTheList() {
