@@ -335,6 +335,8 @@ QWidget* TEntryEditor::BuildSideColumn() {
       system_->addItem(QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())));
     game_layout->addWidget(system_, 5, 1, 1, 2);
   }
+  game_layout->setColumnMinimumWidth(
+      0, game->fontMetrics().horizontalAdvance(QStringLiteral("Game System")) + 6);
   game_layout->setColumnStretch(1, 1);
   game_layout->setColumnStretch(2, 1);
   layout->addWidget(game);
