@@ -173,7 +173,7 @@ void TimeEditors(TForm1& form, const TEditorTourSteps& steps) {
   steps.select_row(ViewCode::PcCheats, 2);
   QTableView* list = form.List(ViewCode::PcCheats);
 
-  std::vector<double> open_ms, back_ms;
+  std::vector<double> open_ms, ok_ms, back_ms;
   QElapsedTimer clock;
   {
     TBorrowedForm borrowed(form, services, [&](QDialog& dialog) {
@@ -182,6 +182,7 @@ void TimeEditors(TForm1& form, const TEditorTourSteps& steps) {
       open_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
       clock.restart();
       if (auto* editor = qobject_cast<TEntryEditor*>(&dialog)) editor->OkClick();
+      ok_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
     });
     for (int run = 0; run < 20; ++run) {
       clock.start();
@@ -199,6 +200,7 @@ void TimeEditors(TForm1& form, const TEditorTourSteps& steps) {
   };
   report("editor: open until painted", open_ms);
   report("editor: OK until list painted", back_ms);
+  report("editor: of which OK and close step", ok_ms);
 
   // A 20 MB file into the base and back to disk.
   QTemporaryDir scratch;
