@@ -4,8 +4,10 @@
 # Starts the program on a private virtual display and saves a picture of every page of the
 # main window, each with a row of its list selected, as DIR/page1.png ... page6.png, then of
 # the four entry editors (editor-Teditpc.png, editor-Teditpc-files.png, editor-TEditwalk.png,
-# editor-TEditkon.png, editor-TEditown.png) and the rating and statistics windows (rating.png,
-# stats.png); the window walks itself through them: HV_TOUR_SHOTS, app/main/window_tour.h.
+# editor-TEditkon.png, editor-TEditown.png), the rating and statistics windows (rating.png,
+# stats.png), the add dialogs (add-Taddnewtitl.png, add-Taddkonsole.png, add-Taddown.png) and
+# the favourites window (favourites.png); the window walks itself through them: HV_TOUR_SHOTS,
+# app/main/window_tour.h.
 # The walk adds a picture, a note and a file to entries, so it runs a copy of the program
 # beside a copy of its catalogue in a scratch folder. With --readme the first page also
 # becomes docs/main-window.png, the picture in the README.
@@ -29,7 +31,8 @@ done
 [ -s "$(dirname "$prog")/hintvault.edb" ] || { echo "no catalogue beside $prog" >&2; exit 1; }
 mkdir -p "$out"
 shots=(page1 page2 page3 page4 page5 page6 editor-Teditpc editor-Teditpc-files editor-TEditwalk
-       editor-TEditkon editor-TEditown rating stats)
+       editor-TEditkon editor-TEditown rating stats add-Taddnewtitl add-Taddkonsole add-Taddown
+       favourites)
 for s in "${shots[@]}"; do rm -f "$out/$s.png"; done
 runtime=$(mktemp -d); chmod 700 "$runtime"
 work=$(mktemp -d)
@@ -53,4 +56,4 @@ if [ "$readme" = 1 ]; then
   cp "$out/page1.png" docs/main-window.png
   echo "docs/main-window.png updated"
 fi
-echo "Pictures of the six pages, the four editors and their windows: $out/*.png"
+echo "Pictures of the six pages, the four editors and their windows, the add dialogs and the favourites window: $out/*.png"

@@ -273,6 +273,8 @@ void TAddTitleDialog::BuildWindow() {
   status_bar->setSizeGripEnabled(false);
   status_ = new QLabel(status_bar);
   status_->setObjectName(QStringLiteral("StatusPanel"));
+  status_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  status_->setMinimumHeight(status_->fontMetrics().height() + 6);
   status_bar->addWidget(status_, 1);
   layout->addWidget(status_bar);
 }

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "app/edit/add_favourites_tour.h"
 #include "app/edit/editor_tour.h"
 #include "app/main/form1.h"
 
@@ -155,6 +156,7 @@ class TWindowTour final : public QObject {
     if (!shots_.isEmpty()) {
       Pictures();
       TakeEditorPictures(form_, EditorSteps(), shots_);
+      TakeAddAndFavouritesPictures(form_, EditorSteps(), shots_);
     }
     form_.close();
   }

@@ -8,7 +8,9 @@
 //                      DIR/page1.png ... DIR/page6.png, then opens the four entry editors
 //                      with a picture, a note and a file on their entry and saves them with
 //                      the rating and statistics windows (editor_tour.h; this changes the
-//                      entries: run it on a copy of the catalogue), then closes the window.
+//                      entries: run it on a copy of the catalogue), then the three add
+//                      dialogs and the favourites window (add_favourites_tour.h), then closes
+//                      the window.
 //   HV_TOUR_TIMING=1   prints timings to standard error, one "timing:" line each, with wall
 //                      and CPU milliseconds: creating the window (the catalogue opening, while
 //                      the splash is up), showing it until the PC list is painted, the
