@@ -890,6 +890,10 @@ int32_t TIndexList::RecordUpdated(int32_t current_index, int32_t phys,
     TIndexKey old_key, new_key;
     ReadKey(index, phys, old_key);
     ReadKey(index, new_record, new_key);
+    const bool key_changed = CompareIndexKeys(index.header, new_key, old_key) != 0;
+    // A record whose key did not change keeps its place; only the current index has to say
+    // where that is. (Finding it costs a search that reads records, for every index.)
+    if (!key_changed && i != current_index) continue;
     const int32_t old_pos = PositionOf(index, phys, old_key);
     if (old_pos < 0) {
       // Not in the index: it is sorted again from the records when next used.
@@ -897,7 +901,7 @@ int32_t TIndexList::RecordUpdated(int32_t current_index, int32_t phys,
       continue;
     }
     int32_t pos = old_pos;
-    if (CompareIndexKeys(index.header, new_key, old_key) != 0) {
+    if (key_changed) {
       const int32_t target = HalvingSearch(index, new_key, -1, false);
       index.array.erase(index.array.begin() + old_pos);
       pos = target > old_pos ? target - 1 : target;
