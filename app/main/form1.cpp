@@ -31,6 +31,7 @@
 #include "app/edit/editor_opener.h"
 #include "app/edit/entry_commands.h"
 #include "app/main/detail_grid.h"
+#include "app/main/list_keys.h"
 #include "app/main/network_window.h"
 #include "app/main/news_filter_window.h"
 #include "app/main/office_window.h"
@@ -680,6 +681,21 @@ void TForm1::BindList(ViewCode view, std::shared_ptr<const RowSource> rows,
   binding.model->SetSource(std::move(rows));
   MakeFirstRowCurrent(view);
   ShowCurrentText(view);
+  FitCounterPanel();
+}
+
+void TForm1::FitCounterPanel() {
+  int most = 0;
+  for (const auto& [view, binding] : bindings_) {
+    if (binding.rows) most = std::max(most, binding.rows->RowCount());
+  }
+  // The longest counter: "Cheat " and the count twice, in the widest digits.
+  const QString digits(QString::number(most).size(), QLatin1Char('8'));
+  const QString longest = QStringLiteral("Cheat ") + digits + QStringLiteral(" / ") + digits;
+  QLabel* panel = StatusPanels[0];
+  const int width = panel->fontMetrics().horizontalAdvance(longest) + 2 * panel->frameWidth() +
+                    2 * panel->margin() + 12;
+  panel->setFixedWidth(std::max(kCounterPanelMinWidth, width));
 }
 
 // A list over rows always has a current row, as its dataset has a current record: the first
@@ -700,6 +716,7 @@ void TForm1::RefreshList(ViewCode view) {
   if (!binding.model) return;
   const int row = CurrentRow(view);
   binding.model->Reset();
+  FitCounterPanel();
   const int count = binding.model->rowCount();
   if (row >= 0 && count > 0)
     binding.list->setCurrentIndex(binding.model->index(std::min(row, count - 1), 0));
@@ -712,6 +729,7 @@ void TForm1::RefreshListOn(ViewCode view, int id) {
   if (!binding.model || !binding.rows) return;
   const int from = std::max(CurrentRow(view), 0);
   binding.model->Reset();
+  FitCounterPanel();
   const int count = binding.rows->RowCount();
   int found = -1;
   for (int distance = 0; found < 0 && (from - distance >= 0 || from + distance < count);
@@ -1134,6 +1152,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
       const int key = static_cast<QKeyEvent*>(event)->key();
       if (type == QEvent::KeyPress && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
         OpenEntry(view);
+        return true;
+      }
+      if (MoveToFirstOrLastRow(*binding.list, *static_cast<QKeyEvent*>(event))) {
+        ListKeyMove(view);
         return true;
       }
       ListKeyMove(view);

@@ -60,6 +60,9 @@ class TForm1 : public QMainWindow {
  public:
   static constexpr int kWidth = 935;
   static constexpr int kHeight = 705;
+  // Status panel 0 (the record counter) is at least this wide, and wider when the counter of
+  // the catalogue's longest list needs it.
+  static constexpr int kCounterPanelMinWidth = 110;
 
   // exe_dir: the directory of the executable with a trailing separator; the catalogue file and
   // both logs are named with it in full.
@@ -252,6 +255,7 @@ class TForm1 : public QMainWindow {
   // statement shows the engine's message and leaves the list empty. False on failure.
   bool ReopenList(ViewCode view, const char* query, const QString& sql);
   QWidget* MakePlatformPanel(QWidget* parent);
+  void FitCounterPanel();
 
   class TKeyPreview;
   std::unique_ptr<TKeyPreview> key_preview_;

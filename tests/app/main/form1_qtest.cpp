@@ -19,6 +19,7 @@
 #include "app/main/form1.h"
 #include "app/main/quick_view.h"
 #include "app/main/row_source_model.h"
+#include "app/main/shell_open.h"
 #include "app/main/stored_appearance.h"
 #include "app/message_box.h"
 
@@ -274,6 +275,71 @@ class Form1Test : public QObject {
       QCOMPARE(a->isEnabled(), a->isVisible());
     for (QAction* a : form.NewsItems) QVERIFY(a->isEnabled());
     for (QAction* a : form.FilterItems) QVERIFY(a->isEnabled());
+  }
+
+  // Plain Home and End go to the first and last row, as Ctrl+Home and Ctrl+End do, and fill
+  // the panels as the other keys do.
+  void homeAndEndInTheLists() {
+    Fixture f;
+    for (const ViewCode view : {ViewCode::PcCheats, ViewCode::Console, ViewCode::Links}) {
+      f.Enter(view);
+      QTableView* list = f.List(view);
+      const int last = list->model()->rowCount() - 1;
+      QVERIFY(last >= 1);
+      for (const auto& [key, modifiers, row] : {std::tuple{Qt::Key_End, Qt::NoModifier, last},
+                                                std::tuple{Qt::Key_Home, Qt::NoModifier, 0},
+                                                std::tuple{Qt::Key_End, Qt::ControlModifier, last},
+                                                std::tuple{Qt::Key_Home, Qt::ControlModifier, 0}}) {
+        QTest::keyClick(list, key, modifiers);
+        QCOMPARE(list->currentIndex().row(), row);
+        QCOMPARE(f.Panel(0), QStringLiteral("%1%2 / %3")
+                                 .arg(view == ViewCode::Links ? "Url  " : "Cheat ")
+                                 .arg(row + 1)
+                                 .arg(last + 1));
+      }
+    }
+  }
+
+  // The record counter's panel is 110 pixels wide at least, and as wide as the counter of
+  // the longest list needs.
+  void counterPanelFitsTheCatalogue() {
+    Fixture f;
+    QLabel* panel = f.form->StatusPanels[0];
+    QCOMPARE(panel->maximumWidth(), TForm1::kCounterPanelMinWidth);
+    auto big = std::make_shared<MemoryCatalogue>(kEntryFields);
+    for (int i = 0; i < 100000; ++i)
+      big->AppendRow({"T", {}, 1, {}, {}, {}, {}, {}, {}, 0, {}, i + 1});
+    f.form->BindList(ViewCode::PcWalkthrough, big, big);
+    f.Enter(ViewCode::PcWalkthrough);
+    QTest::keyClick(f.List(ViewCode::PcWalkthrough), Qt::Key_End);
+    const int room = panel->maximumWidth() - 2 * panel->frameWidth() - 2 * panel->margin();
+    for (const QString& text : {QStringLiteral("Cheat 100000 / 100000"), f.Panel(0)})
+      QVERIFY2(panel->fontMetrics().horizontalAdvance(text) <= room, qPrintable(text));
+    QCOMPARE(f.Panel(0), QStringLiteral("Walk 100000 / 100000"));
+  }
+
+  // "Go Online" hands the link's address to the desktop; when no program takes it, a message
+  // says so instead of nothing happening.
+  void goOnlineWithoutABrowser() {
+    Fixture f;
+    QStringList messages;
+    ScopedMessageHook hook([&](const QString& text) { messages << text; });
+    for (const bool taken : {true, false}) {
+      QStringList asked;
+      const DesktopOpener previous = SetDesktopOpener([&](const QString& address) {
+        asked << address;
+        return taken;
+      });
+      f.Enter(ViewCode::Links);
+      f.List(ViewCode::Links)->setCurrentIndex(f.List(ViewCode::Links)->model()->index(1, 0));
+      f.form->LinksGoOnline->trigger();
+      SetDesktopOpener(previous);
+      QCOMPARE(asked, QStringList{"http://tips.example"});
+      QCOMPARE(messages,
+               taken ? QStringList() : QStringList{NoHandlerMessage("http://tips.example")});
+    }
+    QVERIFY(messages.value(0).contains("http://tips.example"));
+    QVERIFY(NoHandlerMessage("mailto:a@b.example").contains("mail program"));
   }
 
   void listsStartOnTheirFirstRow() {

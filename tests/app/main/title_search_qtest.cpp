@@ -289,6 +289,35 @@ class TitleSearchTest : public QObject {
     form.ClearButton->trigger();
   }
 
+  // After the link editor closes, the links page runs the search again with whatever the
+  // box holds and goes back to the remembered position.
+  void linksSearchAgainAfterTheirEditor() {
+    TForm1& form = *p.form;
+    form.PageControl->setCurrentIndex(form.PageIndex(ViewCode::Links));
+    QTableView* list = form.List(ViewCode::Links);
+    QVERIFY(list->model()->rowCount() > 3);
+    list->setCurrentIndex(list->model()->index(2, 0));
+    const auto saved = form.OpenEditor;
+    QList<int> opened;
+    form.OpenEditor = [&](ViewCode view, int id) {
+      QCOMPARE(view, ViewCode::Links);
+      opened << id;
+    };
+    form.TitleSearchBox->setText("e");  // typed, Enter not pressed
+    const int id = DatasetRowSource(*p.Catalogue().TitleList("linksql")).Value(2, "ID").toInt();
+    form.OpenEntry(ViewCode::Links);
+    form.OpenEditor = saved;
+    QCOMPARE(opened, QList<int>{id});
+    QCOMPARE(QString::fromStdString(p.Catalogue().TitleQuery("linksql")->SQLText()),
+             TitleSearchStatement(ViewCode::Links, "e", kAllSystems)->sql);
+    const QStringList titles = p.Titles(ViewCode::Links);
+    QCOMPARE(titles.size(), p.CountRows("urlman", [](const RowSource& rows, int r) {
+      return TitleContains(rows, r, "e");
+    }));
+    QCOMPARE(list->currentIndex().row(), std::min(2, static_cast<int>(titles.size()) - 1));
+    form.ClearButton->trigger();
+  }
+
   // The search engine page hides the box; Enter and Clear leave every list alone, Clear
   // lets go of the full-text box's text.
   void searchEnginePageIgnoresIt() {
