@@ -26,6 +26,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include "app/catalogue_datasets.h"
 #include "app/edit/editor_opener.h"
@@ -42,6 +43,7 @@
 #include "app/main/sort_by_window.h"
 #include "app/main/text_windows.h"
 #include "app/main/title_search.h"
+#include "app/main/toolbar_customize.h"
 #include "app/main/window_tour.h"
 #include "app/platform_services.h"
 #include "app/splash.h"
@@ -209,6 +211,7 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   // the due logs while the database is open.
 
   RestoreLogs();
+  hidden_tools_ = LoadHiddenTools(exe_dir_);
   EnterPage(0);
   // The window sees every key press first (the shortcut to the game).
   key_preview_ = std::make_unique<TKeyPreview>(this);
@@ -315,6 +318,13 @@ void TForm1::BuildToolBar() {
   connect(TitleSearchButton, &QAction::triggered, this, &TForm1::RunTitleSearch);
   connect(EditButton, &QAction::triggered, this, [this] { OpenEntry(CurrentView); });
   connect(NewsButton, &QAction::triggered, this, &TForm1::ShowNewsWindow);
+  ToolBar1->setContextMenuPolicy(Qt::CustomContextMenu);
+  ToolBarPopup = new QMenu(this);
+  ToolBarPopup->setObjectName(QStringLiteral("ToolBarPopup"));
+  CustomizeToolbarItem = ToolBarPopup->addAction(QStringLiteral("Customize Toolbar"));
+  connect(CustomizeToolbarItem, &QAction::triggered, this, &TForm1::CustomizeToolbar);
+  connect(ToolBar1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { ToolBarPopup->exec(ToolBar1->mapToGlobal(pos)); });
   // Own-base import and the full-text search come with their parts of the program.
   for (QAction* pending : {TakeDataButton, FullTextSearchButton, StopSearchButton})
     MarkPending(pending);
@@ -839,22 +849,22 @@ void TForm1::EnterPage(int index) {
   if (view != ViewCode::SearchEngine) TitleSearchBox->clear();
 
   const TPageTools& tools = PageToolsFor(view);
-  TitleSearchBoxAction->setVisible(tools.title_search);
-  TitleSearchButton->setVisible(tools.title_search);
+  ShowTool(TitleSearchBoxAction, tools.title_search);
+  ShowTool(TitleSearchButton, tools.title_search);
   for (QAction* a :
        {FullTextSearchBoxAction, FullTextSearchButton, StopSearchButton, SearchInfoButton}) {
-    a->setVisible(tools.full_text);
+    ShowTool(a, tools.full_text);
   }
   for (QAction* a : {AddButton, EditButton, DeleteButton})
-    a->setVisible(tools.tool_captions.has_value());
+    ShowTool(a, tools.tool_captions.has_value());
   if (tools.tool_captions) {
     AddButton->setText(QLatin1String(tools.tool_captions->add));
     EditButton->setText(QLatin1String(tools.tool_captions->edit));
     DeleteButton->setText(QLatin1String(tools.tool_captions->del));
   }
-  TakeDataButton->setVisible(tools.take_data);
-  NewsButton->setVisible(tools.news);
-  FilterButton->setVisible(tools.filter);
+  ShowTool(TakeDataButton, tools.take_data);
+  ShowTool(NewsButton, tools.news);
+  ShowTool(FilterButton, tools.filter);
   if (tools.popup_captions) {
     PopupAdd->setText(QLatin1String(tools.popup_captions->add));
     PopupEdit->setText(QLatin1String(tools.popup_captions->edit));
@@ -874,9 +884,9 @@ void TForm1::EnterPage(int index) {
     a->setEnabled(view != ViewCode::Links);
 
   ProgressBarAction->setVisible(false);
-  ClearButton->setVisible(true);
+  ShowTool(ClearButton, true);
   ClearButton->setEnabled(true);
-  MyFavoritesButton->setVisible(true);
+  ShowTool(MyFavoritesButton, true);
   MyFavoritesButton->setEnabled(true);
 }
 
@@ -1008,6 +1018,38 @@ void TForm1::ChoosePlatform(const QString& caption) {
   SelectedPlatform->setText(caption);
   const TListStatement statement = PlatformStatement(caption);
   ReopenList(ViewCode::Console, statement.query, statement.sql);
+}
+
+void TForm1::ShowTool(QAction* action, bool shown) {
+  action->setVisible(shown && !hidden_tools_.contains(action->objectName()));
+}
+
+std::vector<std::pair<QAction*, QString>> TForm1::ToolBarButtons() const {
+  std::vector<std::pair<QAction*, QString>> buttons;
+  for (QAction* a : ToolBar1->actions()) {
+    if (a->isSeparator() || qobject_cast<QWidgetAction*>(a)) continue;
+    QString name = a->text().isEmpty() ? a->toolTip() : a->text();
+    if (a == TitleSearchButton) name += QStringLiteral(" (titles)");
+    if (a == FullTextSearchButton) name += QStringLiteral(" (full text)");
+    if (a == AddButton) name = QStringLiteral("Add");
+    if (a == EditButton) name = QStringLiteral("Edit");
+    if (a == DeleteButton) name = QStringLiteral("Delete");
+    buttons.emplace_back(a, name);
+  }
+  return buttons;
+}
+
+void TForm1::CustomizeToolbar() {
+  TCustomizeToolbar dialog(ToolBarButtons(), hidden_tools_, this);
+  ShowModal(dialog);
+  if (dialog.result() != QDialog::Accepted) return;
+  hidden_tools_ = dialog.Hidden();
+  SaveHiddenTools(exe_dir_, hidden_tools_);
+  // The page decides again what it shows, now without the hidden buttons.
+  const int page = PageIndex(CurrentView);
+  const QString search = TitleSearchBox->text();
+  EnterPage(page);
+  TitleSearchBox->setText(search);
 }
 
 void TForm1::ShowNewsWindow() {

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QSet>
 #include <QStringList>
 #include <QTabWidget>
 #include <QToolBar>
@@ -33,6 +34,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/catalogue_opener.h"
 #include "app/main/game_shortcut.h"
@@ -207,6 +210,13 @@ class TForm1 : public QMainWindow {
   // console page; other pages open neither.
   void ShowNewsWindow();
   void ShowFilterWindow();
+  // "Customize Toolbar" of the tool bar's pop-up menu (toolbar_customize.h): the buttons the
+  // user unchecks stay hidden on every page, kept in the settings file beside the executable.
+  void CustomizeToolbar();
+  // The tool bar's buttons with the names the customise dialog lists.
+  std::vector<std::pair<QAction*, QString>> ToolBarButtons() const;
+  QMenu* ToolBarPopup;
+  QAction* CustomizeToolbarItem;
   // The console page's platform list "Console" and the hidden selected platform ("All
   // Systems" or a system name); changing pages keeps it.
   QWidget* PlatformPanel;
@@ -256,6 +266,8 @@ class TForm1 : public QMainWindow {
   bool ReopenList(ViewCode view, const char* query, const QString& sql);
   QWidget* MakePlatformPanel(QWidget* parent);
   void FitCounterPanel();
+  // Shows a tool bar action where the page shows it, unless the user hid it.
+  void ShowTool(QAction* action, bool shown);
 
   class TKeyPreview;
   std::unique_ptr<TKeyPreview> key_preview_;
@@ -268,6 +280,7 @@ class TForm1 : public QMainWindow {
   bool usage_log_loaded_ = true;
   std::map<ViewCode, PageBinding> bindings_;
   TGameShortcut game_shortcut_;
+  QSet<QString> hidden_tools_;  // object names of the tool bar buttons the user hid
 };
 
 // Tab captions of the pages and their views, in tab order.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -21,6 +22,7 @@
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
 #include "app/main/stored_appearance.h"
+#include "app/main/toolbar_customize.h"
 #include "app/message_box.h"
 
 using namespace hv;
@@ -340,6 +342,55 @@ class Form1Test : public QObject {
     }
     QVERIFY(messages.value(0).contains("http://tips.example"));
     QVERIFY(NoHandlerMessage("mailto:a@b.example").contains("mail program"));
+  }
+
+  // "Customize Toolbar": unchecked buttons stay hidden on every page and after a restart;
+  // checking them again brings them back where their page shows them. Cancel changes nothing.
+  void customizeToolbar() {
+    QTemporaryDir dir;
+    auto start = [&] {
+      auto form = std::make_unique<TForm1>(std::make_unique<NullOpener>(), dir.path() + "/");
+      form->show();
+      return form;
+    };
+    auto customise = [](TForm1& form, const QStringList& unchecked, bool ok) {
+      form.ExecModal = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<TCustomizeToolbar&>(d);
+        QListWidget* list = dialog.Buttons();
+        for (int i = 0; i < list->count(); ++i) {
+          const bool off = unchecked.contains(list->item(i)->data(Qt::UserRole).toString());
+          list->item(i)->setCheckState(off ? Qt::Unchecked : Qt::Checked);
+        }
+        ok ? dialog.accept() : dialog.reject();
+      };
+      form.CustomizeToolbarItem->trigger();
+    };
+    {
+      auto form = start();
+      QCOMPARE(form->ToolBarPopup->actions(), QList<QAction*>{form->CustomizeToolbarItem});
+      QCOMPARE(form->CustomizeToolbarItem->text(), QStringLiteral("Customize Toolbar"));
+      QStringList names;
+      for (const auto& [action, name] : form->ToolBarButtons()) names << name;
+      QVERIFY(names.contains("News") && names.contains("Search (titles)") &&
+              names.contains("Clear Search field"));
+      customise(*form, {"NewsButton", "SearchInfoButton"}, false);
+      QVERIFY(form->NewsButton->isVisible());
+      customise(*form, {"NewsButton", "SearchInfoButton"}, true);
+      QVERIFY(!form->NewsButton->isVisible());
+      form->PageControl->setCurrentIndex(form->PageIndex(ViewCode::SearchEngine));
+      QVERIFY(!form->SearchInfoButton->isVisible());
+      QVERIFY(form->StopSearchButton->isVisible());
+    }
+    {
+      auto form = start();  // restored at start
+      QVERIFY(!form->NewsButton->isVisible());
+      QVERIFY(form->FilterButton->isVisible());
+      customise(*form, {}, true);
+      QVERIFY(form->NewsButton->isVisible());
+      form->PageControl->setCurrentIndex(form->PageIndex(ViewCode::OwnBase));
+      QVERIFY(!form->NewsButton->isVisible());  // the own page never shows it
+    }
+    QVERIFY(start()->NewsButton->isVisible());
   }
 
   void listsStartOnTheirFirstRow() {
