@@ -708,37 +708,79 @@ class EntryEditorTest : public QObject {
   }
 
   // The main window opens the page's editor on the entry and afterwards shows the list with
-  // the same entry current, also when its new title moves it.
-  void mainWindowOpensTheEditor() {
+  // the same entry current, also when its new title moves it. What the editor stored is
+  // there when the program is started again on the same file.
+  void mainWindowOpensTheEditorAndARestartKeepsTheEdit() {
     QTemporaryDir dir;
     TCatalogueContentOptions content;
     content.Entries = 40;
     CreateCatalogue((ExeDir(dir) + kDatabaseFileName).toStdString(), content);
+    const QByteArray picture = PngBytes(30, 20, Qt::yellow);
+    const QByteArray file = BinaryBytes(3000, 5);
+    const QString picture_path = WriteFile(dir, "pic.png", picture);
+    const QString file_path = WriteFile(dir, "cheats.zip", file);
     QStringList messages;
     ScopedMessageHook hook([&](const QString& text) { messages << text; });
     RecordingServices services;
-    TForm1 form(MakeDefaultCatalogueOpener(), ExeDir(dir));
-    form.Services = &services;
+    auto form = std::make_unique<TForm1>(MakeDefaultCatalogueOpener(), ExeDir(dir));
+    form->Services = &services;
     QStringList opened;
-    form.ExecModal = [&](QDialog& d) {
+    form->ExecModal = [&](QDialog& d) {
       opened << d.objectName();
       auto* editor = qobject_cast<TEntryEditor*>(&d);
       QVERIFY(editor);
       editor->TitleBox()->setText("AAAA first now");
+      editor->NoteView()->setPlainText("kept note");
+      services.file_answers = {picture_path, file_path};
+      editor->LoadPictureClick();
+      editor->FileToBaseClick();
+      editor->LinkInput()->setText("http://example.org/kept");
+      editor->AddLinkClick();
       editor->OkClick();
     };
-    form.show();
-    QTableView* list = form.List(ViewCode::PcCheats);
+    form->show();
+    QTableView* list = form->List(ViewCode::PcCheats);
     const int row = list->model()->rowCount() - 1;
     list->setCurrentIndex(list->model()->index(row, 1));
-    form.OpenEntry(ViewCode::PcCheats);
+    form->OpenEntry(ViewCode::PcCheats);
     QCOMPARE(opened, QStringList{"Teditpc"});
     int moved_to = -1;
     for (int r = 0; r < list->model()->rowCount(); ++r)
       if (list->model()->index(r, 1).data().toString() == "AAAA first now") moved_to = r;
     QVERIFY(moved_to >= 0 && moved_to < row);
     QCOMPARE(list->currentIndex().row(), moved_to);
-    QVERIFY(messages.isEmpty());
+
+    // The program ends and starts again.
+    form->close();
+    form.reset();
+    form = std::make_unique<TForm1>(MakeDefaultCatalogueOpener(), ExeDir(dir));
+    form->Services = &services;
+    bool checked = false;
+    form->ExecModal = [&](QDialog& d) {
+      auto* editor = qobject_cast<TEntryEditor*>(&d);
+      QVERIFY(editor);
+      QCOMPARE(editor->TitleBox()->text(), QStringLiteral("AAAA first now"));
+      QCOMPARE(editor->NoteView()->toPlainText(), QStringLiteral("kept note"));
+      QCOMPARE(editor->PictureTabView()->pixmap().size(), QSize(30, 20));
+      QCOMPARE(editor->FileList()->model()->index(0, 0).data().toString(),
+               QStringLiteral("cheats.zip"));
+      const QString out = dir.filePath("out.zip");
+      services.file_answers = {out};
+      editor->FileToDiskClick();
+      QCOMPARE(FileBytes(out), file);
+      editor->ShowLinks();
+      QTableWidget* links = editor->LinksGrid();
+      QCOMPARE(links->item(links->rowCount() - 1, 0)->text(),
+               QStringLiteral("http://example.org/kept"));
+      editor->CancelClick();
+      checked = true;
+    };
+    form->show();
+    list = form->List(ViewCode::PcCheats);
+    list->setCurrentIndex(list->model()->index(moved_to, 1));
+    form->OpenEntry(ViewCode::PcCheats);
+    QVERIFY(checked);
+    QVERIFY2(messages.isEmpty(), qPrintable(messages.join('\n')));
   }
 };
 
