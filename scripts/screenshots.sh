@@ -9,8 +9,9 @@
 # the favourites window (favourites.png); the window walks itself through them: HV_TOUR_SHOTS,
 # app/main/window_tour.h.
 # The walk adds a picture, a note and a file to entries, so it runs a copy of the program
-# beside a copy of its catalogue in a scratch folder. With --readme the first page also
-# becomes docs/main-window.png, the picture in the README.
+# beside a copy of its catalogue in a scratch folder. With --readme the first page and the PC
+# cheats editor also become docs/main-window.png and docs/entry-editor.png, the README's
+# pictures.
 #
 # Defaults: the program build/release/bin/hintvault (with the catalogue database beside it),
 # pictures in build/release/screenshots.
@@ -54,6 +55,7 @@ for s in "${shots[@]}"; do
 done
 if [ "$readme" = 1 ]; then
   cp "$out/page1.png" docs/main-window.png
-  echo "docs/main-window.png updated"
+  cp "$out/editor-Teditpc.png" docs/entry-editor.png
+  echo "docs/main-window.png and docs/entry-editor.png updated"
 fi
 echo "Pictures of the six pages, the four editors and their windows, the add dialogs and the favourites window: $out/*.png"
