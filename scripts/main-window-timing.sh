@@ -5,7 +5,9 @@
 # 100 000) beside a copy-free link to the program in a scratch folder, starts the program on a
 # virtual display with HV_TOUR_TIMING=1 (app/main/window_tour.h) and prints its "timing:"
 # lines: window creation, first paint, page switches, selecting a row and scrolling the PC
-# list to the end. Uses the release build by default (build/release/bin).
+# list to the end, the entry editor, the title search from Enter until the PC list is painted
+# (a common and a rare fragment), a console platform, and the filter windows' buttons until
+# their lists are painted (medians of 20 runs). Uses the release build by default (build/release/bin).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 prog=$PWD/build/release/bin/hintvault

@@ -24,6 +24,7 @@
 #include "app/edit/add_favourites_tour.h"
 #include "app/edit/editor_tour.h"
 #include "app/main/form1.h"
+#include "app/main/search_tour.h"
 
 namespace hv {
 
@@ -152,11 +153,13 @@ class TWindowTour final : public QObject {
                  .arg(ProcessAgeSeconds(), 0, 'f', 2));
       Timings();
       TimeEditors(form_, EditorSteps());
+      TimeSearches(form_, EditorSteps());
     }
     if (!shots_.isEmpty()) {
       Pictures();
       TakeEditorPictures(form_, EditorSteps(), shots_);
       TakeAddAndFavouritesPictures(form_, EditorSteps(), shots_);
+      TakeSearchPictures(form_, EditorSteps(), shots_);
     }
     form_.close();
   }

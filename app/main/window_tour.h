@@ -9,8 +9,9 @@
 //                      with a picture, a note and a file on their entry and saves them with
 //                      the rating and statistics windows (editor_tour.h; this changes the
 //                      entries: run it on a copy of the catalogue), then the three add
-//                      dialogs and the favourites window (add_favourites_tour.h), then closes
-//                      the window.
+//                      dialogs and the favourites window (add_favourites_tour.h), then the
+//                      console page on one platform with a search and both filter windows
+//                      with results (search_tour.h), then closes the window.
 //   HV_TOUR_TIMING=1   prints timings to standard error, one "timing:" line each, with wall
 //                      and CPU milliseconds: creating the window (the catalogue opening, while
 //                      the splash is up), showing it until the PC list is painted, the
@@ -19,7 +20,9 @@
 //                      jumping to the end,
 //                      Ctrl+End, paging down, and 200 drags of the scroll thumb from top to
 //                      bottom (mean and worst); the entry editor: opening and OK (20 runs), a
-//                      20 MB file to the base and back; then closes the window.
+//                      20 MB file to the base and back; the title search (a common and a
+//                      rare fragment), a platform and the filter windows' buttons, each the
+//                      median of 20 runs (search_tour.h); then closes the window.
 //
 // Both may be set together (the timings come first).
 #pragma once
