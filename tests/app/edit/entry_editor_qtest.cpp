@@ -21,6 +21,7 @@
 #include "app/edit/editor_variant.h"
 #include "app/edit/entry_editor.h"
 #include "app/edit/entry_tables.h"
+#include "app/edit/picture_window.h"
 #include "app/edit/rate_dialog.h"
 #include "app/edit/rating_stars.h"
 #include "app/edit/stats_window.h"
@@ -374,6 +375,9 @@ class EntryEditorTest : public QObject {
       {
         auto editor = c.Edit(tabelle, id);
         QVERIFY(editor->PicturePlaceholder()->isVisibleTo(editor.get()));
+        const qsizetype windows = c.services.modal_windows.size();
+        editor->ShowPictureClick();  // no picture: no window
+        QCOMPARE(c.services.modal_windows.size(), windows);
         editor->NoteView()->clear();
         c.services.file_answers = {big_path, small_path};
         editor->LoadPictureClick();
@@ -381,6 +385,8 @@ class EntryEditorTest : public QObject {
         QVERIFY(editor->PictureBox()->isVisibleTo(editor.get()));
         QVERIFY(!editor->PicturePlaceholder()->isVisibleTo(editor.get()));
         QCOMPARE(editor->PictureTabView()->pixmap().size(), QSize(20, 10));
+        editor->ShowPictureClick();
+        QCOMPARE(c.services.modal_windows.back(), TPictureWindow::ClassName(tabelle));
         QCOMPARE(c.services.file_dialogs.back().filter.section(";;", 0, 0),
                  QStringLiteral("Bitmaps (*.bmp)"));
         editor->OkClick();
