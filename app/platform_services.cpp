@@ -7,9 +7,11 @@
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextDocument>
+#include <QPrinterInfo>
+#include <QProcess>
 
 #include "app/main/shell_open.h"
+#include "app/main/text_output.h"
 #include "app/message_box.h"
 
 namespace hv {
@@ -37,10 +39,27 @@ class TDesktopServices final : public PlatformServices {
     QPrinter printer;
     QPrintDialog dialog(&printer, parent);
     if (dialog.exec() != QDialog::Accepted) return false;
-    QTextDocument document;
-    document.setPlainText(text);
-    document.print(&printer);
+    PrintPlainText(printer, text);
     return true;
+  }
+  bool PrintTextNow(const QString& text) override {
+    if (QPrinterInfo::defaultPrinter().isNull()) return false;
+    QPrinter printer(QPrinterInfo::defaultPrinter());
+    PrintPlainText(printer, text);
+    return true;
+  }
+  bool SendMail(const TMailRequest& mail) override {
+    // The desktop's mail program through xdg-email, which returns once the program has the
+    // message (and its attachment).
+    const QStringList arguments = {QStringLiteral("--utf8"),
+                                   QStringLiteral("--subject"),
+                                   mail.subject,
+                                   QStringLiteral("--body"),
+                                   mail.body,
+                                   QStringLiteral("--attach"),
+                                   mail.attachment,
+                                   mail.to};
+    return QProcess::execute(QStringLiteral("xdg-email"), arguments) == 0;
   }
   void OpenAddress(const QString& address) override { OpenInShell(address); }
   bool AskYesNo(QWidget* parent, const QString& text) override {
@@ -49,9 +68,10 @@ class TDesktopServices final : public PlatformServices {
                     QMessageBox::Yes | QMessageBox::No, parent);
     return box.exec() == QMessageBox::Yes;
   }
-  void ShowError(QWidget* parent, const QString& text) override {
+  void ShowError(QWidget* parent, const QString& text, const QString& caption) override {
     if (MessagesHooked(text)) return;
-    QMessageBox box(QMessageBox::Critical, QString::fromLatin1(kApplicationTitle), text,
+    QMessageBox box(QMessageBox::Critical,
+                    caption.isEmpty() ? QString::fromLatin1(kApplicationTitle) : caption, text,
                     QMessageBox::Ok, parent);
     box.exec();
   }

@@ -23,6 +23,15 @@ struct TFileDialogRequest {
   QString proposed_name;
 };
 
+// A mail handed to the user's mail program: one recipient, subject, body and one attached
+// file.
+struct TMailRequest {
+  QString to;
+  QString subject;
+  QString body;
+  QString attachment;  // full path
+};
+
 class PlatformServices {
  public:
   virtual ~PlatformServices() = default;
@@ -32,12 +41,19 @@ class PlatformServices {
   virtual QString SaveFileName(QWidget* parent, const TFileDialogRequest& request) = 0;
   // Asks for a printer and prints `text` as one plain-text document; false when cancelled.
   virtual bool PrintText(QWidget* parent, const QString& text) = 0;
+  // Prints `text` on the default printer at once, without a dialog; false when the system
+  // has no printer.
+  virtual bool PrintTextNow(const QString& text) = 0;
+  // Opens the user's mail program on a new message with the file attached and returns when
+  // it took the message; false when no mail program could be started or it failed.
+  virtual bool SendMail(const TMailRequest& mail) = 0;
   // Opens a web, "mailto:" or file address with the desktop's handler.
   virtual void OpenAddress(const QString& address) = 0;
   // A question with an information symbol and the buttons Yes and No; true for Yes.
   virtual bool AskYesNo(QWidget* parent, const QString& text) = 0;
-  // A message with an error symbol and an OK button.
-  virtual void ShowError(QWidget* parent, const QString& text) = 0;
+  // A message with an error symbol and an OK button; the caption is the application title
+  // unless one is given.
+  virtual void ShowError(QWidget* parent, const QString& text, const QString& caption = {}) = 0;
   // The system beep.
   virtual void Beep() = 0;
   // Shows `dialog` modally and returns when it closed.
@@ -45,8 +61,9 @@ class PlatformServices {
 };
 
 // The desktop's own services (Qt dialogs, QtPrintSupport, QDesktopServices via the shell-open
-// hook, QMessageBox, QApplication::beep). Message boxes go to the plain message hook when one
-// is installed (scripted runs on a virtual display), answering questions with No.
+// hook, xdg-email for mail, QMessageBox, QApplication::beep). Message boxes go to the plain
+// message hook when one is installed (scripted runs on a virtual display), answering
+// questions with No.
 PlatformServices& DesktopServices();
 
 }  // namespace hv

@@ -7,6 +7,7 @@
 #include "app/edit/entry_editor.h"
 #include "app/edit/entry_tables.h"
 #include "app/main/form1.h"
+#include "app/main/send_window.h"
 #include "app/platform_services.h"
 
 namespace hv {
@@ -27,7 +28,13 @@ void InstallEntryEditors(TForm1& form, CatalogueDatasets& catalogue) {
         services.ShowError(&form, QString::fromUtf8(e.what()));
         return;
       }
-      TEntryEditor editor(*variant, std::move(tables), services, {}, &form);
+      TEditorHooks hooks;
+      // The send window works on the entry row the editor stands on.
+      hooks.send = [entry = tables.entry, &services](QWidget* parent, int, int) {
+        TSendWindow window(*entry, services, parent);
+        services.ExecModal(window);
+      };
+      TEntryEditor editor(*variant, std::move(tables), services, std::move(hooks), &form);
       form.ExecModal(editor);
     }
     form.RefreshListOn(view, id);

@@ -36,9 +36,11 @@ class TTourServices final : public PlatformServices {
   QString OpenFileName(QWidget*, const TFileDialogRequest&) override { return Next(); }
   QString SaveFileName(QWidget*, const TFileDialogRequest&) override { return Next(); }
   bool PrintText(QWidget*, const QString&) override { return false; }
+  bool PrintTextNow(const QString&) override { return false; }
+  bool SendMail(const TMailRequest&) override { return false; }
   void OpenAddress(const QString&) override {}
   bool AskYesNo(QWidget*, const QString&) override { return true; }
-  void ShowError(QWidget*, const QString& text) override {
+  void ShowError(QWidget*, const QString& text, const QString&) override {
     std::fprintf(stderr, "message: %s\n", qPrintable(text));
   }
   void Beep() override {}

@@ -21,7 +21,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QTextStream>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
@@ -39,12 +38,11 @@
 #include "app/main/quick_view.h"
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
-#include "app/main/text_footer.h"
+#include "app/main/text_output.h"
 #include "app/main/text_windows.h"
 #include "app/platform_services.h"
 #include "app/text/body_statistics.h"
 #include "app/text/rtf_text.h"
-#include "app/text/title_stem.h"
 
 namespace hv {
 
@@ -716,28 +714,19 @@ bool TEntryEditor::eventFilter(QObject* watched, QEvent* event) {
 // ---- Body commands ----
 
 void TEntryEditor::SaveClick() {
-  const QString stem = QString::fromStdU16String(TitleStem(CurrentTitle().toStdU16String()));
   const QString suffix = *variant_.StemSuffix ? QString::fromLatin1(variant_.StemSuffix)
                                               : QStringLiteral("-") + CurrentSystem();
   const QString path =
       services_.SaveFileName(this, {QStringLiteral("Save"), QStringLiteral("Textfiles (*.txt)"),
-                                    QStringLiteral("txt"), stem + suffix});
+                                    QStringLiteral("txt"), StemFileName(CurrentTitle(), suffix)});
   if (path.isEmpty()) return;
-  QSaveFile file(path);
-  bool written = file.open(QIODevice::WriteOnly | QIODevice::Text);
-  if (written) {
-    QTextStream out(&file);
-    out << body_->toPlainText() << '\n';
-    for (const QString& line : TextFooterLines(kEditorFooterYear)) out << line << '\n';
-    out.flush();
-    written = out.status() == QTextStream::Ok && file.commit();
-  }
-  if (!written) services_.ShowError(this, QStringLiteral("Cannot save to file '%1'").arg(path));
+  QString error;
+  if (!WriteWindowsTextFile(path, TextWithFooter(body_->toPlainText(), kEditorFooterYear), &error))
+    services_.ShowError(this, QStringLiteral("Cannot save to file '%1'").arg(path));
 }
 
 void TEntryEditor::PrintClick() {
-  services_.PrintText(this, body_->toPlainText() + QLatin1Char('\n') +
-                                TextFooterLines(kEditorFooterYear).join(QLatin1Char('\n')));
+  services_.PrintText(this, TextWithFooter(body_->toPlainText(), kEditorFooterYear));
 }
 
 void TEntryEditor::SearchClick() {

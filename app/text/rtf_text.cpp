@@ -14,6 +14,8 @@
 // RtfToText(TextToRtf(x)) == x for every UTF-8 x, line breaks ("\r\n", "\r") read as "\n".
 #include "app/text/rtf_text.h"
 
+#include "app/text/windows_1252.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -24,25 +26,6 @@ namespace hv {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
-
-// Windows-1252 0x80..0x9F; the five unassigned bytes stand for the C1 control of the same
-// value, as Windows converts them.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char32_t Cp1252ToUnicode(unsigned char byte) {
-  if (byte >= 0x80 && byte <= 0x9F) return kCp1252High[byte - 0x80];
-  return byte;
-}
-
-// The Windows-1252 byte of `cp`, or -1 when Windows-1252 has none.
-int UnicodeToCp1252(char32_t cp) {
-  if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-  const auto it = std::find(kCp1252High.begin(), kCp1252High.end(), cp);
-  return it == kCp1252High.end() ? -1 : 0x80 + static_cast<int>(it - kCp1252High.begin());
-}
 
 void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

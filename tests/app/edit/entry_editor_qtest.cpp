@@ -577,7 +577,7 @@ class EntryEditorTest : public QObject {
     c.services.file_answers = {saved};
     editor->SaveClick();
     const QString text = QString::fromUtf8(FileBytes(saved));
-    QVERIFY(text.startsWith("a,b  c.\nGod mode: god\ngod again\n \n"));
+    QVERIFY(text.startsWith("a,b  c.\r\nGod mode: god\r\ngod again\r\n \r\n"));
     QVERIFY(text.contains("Taken from HintVault-DataBase 2016"));
 
     editor->SubmitClick();
