@@ -202,9 +202,9 @@ void TimeSearches(TForm1& form, const TEditorTourSteps& steps) {
   {
     Tpcfilter window(Context(form), &form);
     ShowFilterWindow(steps, window);
-    window.DatePicker->setDate(QDate::currentDate().addYears(-5));
+    window.DatePicker->setDate(QDate(2010, 1, 1));
     TimeRuns(
-        steps, "What's New: New Cheats (5 years)", *window.ResultList()->viewport(),
+        steps, "What's New: New Cheats since 2010", *window.ResultList()->viewport(),
         [&] { window.ShowNoResult(); }, [&] { window.NewCheatsButton->click(); },
         [&] { return QStringLiteral("%1 rows").arg(window.ResultList()->model()->rowCount()); });
   }
