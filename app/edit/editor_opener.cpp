@@ -6,6 +6,7 @@
 #include "app/edit/editor_variant.h"
 #include "app/edit/entry_editor.h"
 #include "app/edit/entry_tables.h"
+#include "app/exchange/exchange_commands.h"
 #include "app/main/form1.h"
 #include "app/main/send_window.h"
 #include "app/platform_services.h"
@@ -34,6 +35,7 @@ void InstallEntryEditors(TForm1& form, CatalogueDatasets& catalogue) {
         TSendWindow window(*entry, services, parent);
         services.ExecModal(window);
       };
+      AddExchangeHooks(hooks, form, catalogue);
       TEntryEditor editor(*variant, std::move(tables), services, std::move(hooks), &form);
       form.ExecModal(editor);
     }
