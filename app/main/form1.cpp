@@ -538,11 +538,13 @@ void TForm1::BuildPopupMenus() {
       ShowTextWindow(static_cast<int>(TTextWindowKind::OwnInfo));
     }
   });
-  // Cloning, favourites marks, saving, printing and the online look-up come with their parts
-  // of the program.
-  for (QAction* pending :
-       {PopupClone, PopupAddFavorite, PopupRemoveFavorite, PopupSave, PopupPrint, PopupGoOnline})
-    MarkPending(pending);
+  connect(PopupAddFavorite, &QAction::triggered, this, &TForm1::AddFavourite);
+  connect(PopupRemoveFavorite, &QAction::triggered, this, &TForm1::RemoveFavourite);
+  connect(PopupSave, &QAction::triggered, this, &TForm1::SaveEntryText);
+  connect(PopupPrint, &QAction::triggered, this, &TForm1::PrintEntryText);
+  connect(PopupClone, &QAction::triggered, this, &TForm1::CloneOwnEntry);
+  // The online look-up comes with its part of the program.
+  MarkPending(PopupGoOnline);
 
   LinksPopup = new QMenu(this);
   LinksPopup->setObjectName(QStringLiteral("LinksPopup"));
@@ -562,8 +564,10 @@ void TForm1::BuildPopupMenus() {
           [this] { TextCommand(false); });
   connect(TextPopup->addAction(QStringLiteral("Select all")), &QAction::triggered, this,
           [this] { TextCommand(true); });
-  TextPopup->addAction(QStringLiteral("Save as *.txt"))->setEnabled(false);
-  TextPopup->addAction(QStringLiteral("Print text"))->setEnabled(false);
+  connect(TextPopup->addAction(QStringLiteral("Save as *.txt")), &QAction::triggered, this,
+          &TForm1::SaveEntryText);
+  connect(TextPopup->addAction(QStringLiteral("Print text")), &QAction::triggered, this,
+          &TForm1::PrintEntryText);
 }
 
 void TForm1::BuildMainMenu() {
@@ -1098,7 +1102,8 @@ bool TForm1::PreparePopup() {
   bool located = false;
   if (has_row) {
     PageBinding& binding = Binding(view);
-    located = binding.table && binding.table->Locate(ListValue(view, "ID").toInt());
+    located = binding.table && binding.table->Locate(ListValue(view, "ID").toInt()) &&
+              CanChangeFavourites(view);
     if (located && binding.table->FieldValue("favorit").toInt() != 0) {
       PopupAddFavorite->setEnabled(false);
     } else {
@@ -1111,6 +1116,7 @@ bool TForm1::PreparePopup() {
     PopupRemoveFavorite->setEnabled(false);
   }
   EnableUnlessPending(PopupGoOnline, has_row && ListValue(view, "flag").toInt() != 0);
+  for (QAction* output : {PopupSave, PopupPrint, PopupClone}) output->setEnabled(has_row);
   return has_row;
 }
 
@@ -1139,6 +1145,8 @@ void TForm1::QuickView() {
   if (!binding.table || !binding.table->Locate(ListValue(source_page, "ID").toInt())) return;
   Tcheatgros window(QuickViewSource, binding.table->FieldValue("Titel").toString(),
                     binding.table->FieldValue("Text").toString(), this);
+  window.SaveButton()->setEnabled(true);
+  connect(window.SaveButton(), &QPushButton::clicked, this, &TForm1::SaveEntryText);
   ShowModal(window);
 }
 

@@ -195,6 +195,17 @@ class TForm1 : public QMainWindow {
   bool PreparePopup();
   // "Quick View" of the pop-up menu.
   void QuickView();
+  // "Add to Favorites" and "Remove from Favorites" of the pop-up menu, on the list row: the
+  // entry's `favorit` and its row in the catalogue's favourites table change together.
+  void AddFavourite();
+  void RemoveFavourite();
+  // Save and print the body of the page's current entry with the footer (pop-up menus, the
+  // quick view's "Save"): PC, walkthrough and own text views, the console list row, the
+  // search engine's preview; nothing on the links page.
+  void SaveEntryText();
+  void PrintEntryText();
+  // "Clone Own Cheat": a new own entry with the title, body, system and kind of the row.
+  void CloneOwnEntry();
 
   // Title search (title_search.h). Enter in the box and the title "Search" run it when the
   // box is not empty; SearchTitles runs it with whatever the box holds (the links page after
@@ -248,6 +259,12 @@ class TForm1 : public QMainWindow {
   void SaveLogs() noexcept;
 
   PageBinding& Binding(ViewCode view) { return bindings_[view]; }
+  // The favourites table of a catalogue page (null without the catalogue's datasets).
+  std::shared_ptr<TableRows> FavouriteRows(ViewCode view) const;
+  bool CanChangeFavourites(ViewCode view) const;
+  // The text a save or print of the page sends out and the file name a save proposes; false
+  // when the page has nothing to send.
+  bool EntryOutputSource(QString& text, QString& file_name) const;
   const PageBinding* FindBinding(ViewCode view) const;
   int CurrentRow(ViewCode view) const;  // -1 when the list has no current row
   void MakeFirstRowCurrent(ViewCode view);

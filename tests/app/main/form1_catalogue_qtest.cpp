@@ -176,9 +176,11 @@ class Form1CatalogueTest : public QObject {
     cheat.First();
     QVERIFY(p.form->PreparePopup());
     QCOMPARE(cheat_row.FieldValue("Titel").toString(), p.Cell(ViewCode::PcCheats, 1, 1));
-    // "Go Online" and the favourites marks wait for their windows: disabled on every row.
+    // "Go Online" waits for its window; the favourites marks follow the row's `favorit`.
     QVERIFY(!p.form->PopupGoOnline->isEnabled());
-    QVERIFY(!p.form->PopupAddFavorite->isEnabled() && !p.form->PopupRemoveFavorite->isEnabled());
+    const bool favourite = cheat_row.FieldValue("favorit").toInt() != 0;
+    QCOMPARE(p.form->PopupAddFavorite->isEnabled(), !favourite);
+    QCOMPARE(p.form->PopupRemoveFavorite->isEnabled(), favourite);
   }
 
   void storedAppearanceFromTheOptionsTable() {

@@ -557,24 +557,31 @@ class Form1Test : public QObject {
     for (const QString& name : f.opened) QCOMPARE(name, QStringLiteral("hv::Tform99"));
   }
 
-  // The measuring step locates the row as the menu opens. "Go Online" and the favourites
-  // marks stay disabled on every row while their windows are not there, as do cloning,
-  // saving and printing.
+  // The measuring step locates the row as the menu opens. "Go Online" stays disabled on every
+  // row while its window is not there; the favourites marks need the catalogue's favourites
+  // tables, which rows in memory do not have. Saving and printing need a row; cloning is
+  // there on the own base page only.
   void popupEnabling() {
     Fixture f;
     QTableView* list = f.List(ViewCode::PcCheats);
-    const QList<QAction*> pending = {f.form->PopupGoOnline,       f.form->PopupAddFavorite,
-                                     f.form->PopupRemoveFavorite, f.form->PopupClone,
-                                     f.form->PopupSave,           f.form->PopupPrint};
+    const QList<QAction*> pending = {f.form->PopupGoOnline, f.form->PopupAddFavorite,
+                                     f.form->PopupRemoveFavorite};
+    const QList<QAction*> output = {f.form->PopupSave, f.form->PopupPrint};
+    QVERIFY(!f.form->PopupClone->isVisible());
     auto none_enabled = [&] {
       return std::none_of(pending.begin(), pending.end(),
                           [](const QAction* a) { return a->isEnabled(); });
+    };
+    auto output_enabled = [&](bool enabled) {
+      return std::all_of(output.begin(), output.end(),
+                         [enabled](const QAction* a) { return a->isEnabled() == enabled; });
     };
     // An empty list: nothing to act on.
     Catalogue empty = MakeCatalogue({});
     f.form->BindList(ViewCode::PcCheats, empty.list, empty.table);
     QVERIFY(!f.form->PreparePopup());
     QVERIFY(none_enabled());
+    QVERIFY(output_enabled(false));
     const Catalogue& pc = f.data[ViewCode::PcCheats];
     f.form->BindList(ViewCode::PcCheats, pc.list, pc.table);
     // Beta: flag 0, favourite; Gamma: flag 2, no favourite. The table holds them reversed.
@@ -583,6 +590,7 @@ class Form1Test : public QObject {
       QVERIFY(f.form->PreparePopup());
       QCOMPARE(f.data[ViewCode::PcCheats].table->Cursor(), cursor);
       QVERIFY(none_enabled());
+      QVERIFY(output_enabled(true));
     }
     QVERIFY(f.form->PopupEdit->isEnabled() && f.form->PopupQuickView->isEnabled());
   }
