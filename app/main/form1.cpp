@@ -31,6 +31,7 @@
 #include "app/catalogue_datasets.h"
 #include "app/edit/editor_opener.h"
 #include "app/edit/entry_commands.h"
+#include "app/exchange/exchange_commands.h"
 #include "app/main/detail_grid.h"
 #include "app/main/list_keys.h"
 #include "app/main/network_window.h"
@@ -190,6 +191,7 @@ void BindCatalogueLists(TForm1& form, CatalogueOpener& opener) {
   }
   InstallEntryEditors(form, *catalogue);
   InstallEntryCommands(form, *catalogue);
+  InstallExchangeCommands(form, *catalogue);
 }
 
 }  // namespace
@@ -325,9 +327,10 @@ void TForm1::BuildToolBar() {
   connect(CustomizeToolbarItem, &QAction::triggered, this, &TForm1::CustomizeToolbar);
   connect(ToolBar1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { ToolBarPopup->exec(ToolBar1->mapToGlobal(pos)); });
-  // Own-base import and the full-text search come with their parts of the program.
-  for (QAction* pending : {TakeDataButton, FullTextSearchButton, StopSearchButton})
-    MarkPending(pending);
+  // The full-text search comes with its part of the program; "Take Data" works once the
+  // catalogue's data exchange commands are installed (exchange_commands.h).
+  for (QAction* pending : {FullTextSearchButton, StopSearchButton}) MarkPending(pending);
+  TakeDataButton->setEnabled(false);
   connect(FilterButton, &QAction::triggered, this, &TForm1::ShowFilterWindow);
   connect(SearchInfoButton, &QAction::triggered, this,
           [this] { ShowTextWindow(static_cast<int>(TTextWindowKind::SearchHelp)); });
@@ -635,7 +638,8 @@ void TForm1::BuildMainMenu() {
   disabled(info, QStringLiteral("Cheat Stats"));
 
   QMenu* update = bar->addMenu(QStringLiteral("Update"));
-  disabled(update, QStringLiteral("Update infos"));
+  // Enabled with the data exchange commands (exchange_commands.h).
+  disabled(update, QStringLiteral("Update infos"))->setObjectName(QStringLiteral("UpdateInfosItem"));
 
   QMenu* office = bar->addMenu(QStringLiteral("Office"));
   const std::pair<const char*, Thvoffice::Page> office_items[] = {
