@@ -222,6 +222,9 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
 }
 
 TForm1::~TForm1() {
+  // The lists read the catalogue's queries while they are shown; hide them before the
+  // catalogue goes (it is destroyed before the widgets are).
+  hide();
   key_preview_.reset();
   SaveLogs();
   CloseTablesOnDestroy(*catalogue_);
