@@ -66,15 +66,25 @@ void ShowTakeOwnBase(TForm1& form, CatalogueDatasets& catalogue, TEditionRegistr
 }
 
 void ShowUpdates(TForm1& form, CatalogueDatasets& catalogue) {
+  // The window holds table `update` open while it is shown (the start-up leaves it closed).
+  TEasyTable* update = catalogue.Table("update");
+  if (update == nullptr) return;
+  const bool was_open = update->Active();
   try {
-    if (TEasyTable* update = catalogue.Table("update"); update && !update->Active())
-      catalogue.OpenTable("update");
+    if (!was_open) catalogue.OpenTable("update");
   } catch (const std::exception& e) {
     form.Services->ShowError(&form, QString::fromUtf8(e.what()));
     return;
   }
-  Tupdateform window(RowsOfTable(catalogue, "update"), *form.Services, &form);
-  form.ExecModal(window);
+  {
+    Tupdateform window(RowsOfTable(catalogue, "update"), *form.Services, &form);
+    form.ExecModal(window);
+  }
+  try {
+    if (!was_open) catalogue.CloseTable("update");
+  } catch (const std::exception& e) {
+    form.Services->ShowError(&form, QString::fromUtf8(e.what()));
+  }
 }
 
 void InstallExchangeCommands(TForm1& form, CatalogueDatasets& catalogue) {
