@@ -8,7 +8,8 @@
 # stats.png), the add dialogs (add-Taddnewtitl.png, add-Taddkonsole.png, add-Taddown.png) and
 # the favourites window (favourites.png), the console page on one platform with a title search
 # (console-search.png) and the two filter windows with results (filter-condition.png,
-# whats-new.png); the window walks itself through them: HV_TOUR_SHOTS,
+# whats-new.png), the data exchange windows (exchange-Ttakeownbase.png, exchange-Tcopyownb.png,
+# exchange-Tupdateform.png, exchange-Tonline.png); the window walks itself through them: HV_TOUR_SHOTS,
 # app/main/window_tour.h.
 # The walk adds a picture, a note and a file to entries, so it runs a copy of the program
 # beside a copy of its catalogue in a scratch folder. With --readme the first page and the PC
@@ -35,7 +36,8 @@ done
 mkdir -p "$out"
 shots=(page1 page2 page3 page4 page5 page6 editor-Teditpc editor-Teditpc-files editor-TEditwalk
        editor-TEditkon editor-TEditown rating stats add-Taddnewtitl add-Taddkonsole add-Taddown
-       favourites console-search filter-condition whats-new)
+       favourites console-search filter-condition whats-new exchange-Ttakeownbase
+       exchange-Tcopyownb exchange-Tupdateform exchange-Tonline)
 for s in "${shots[@]}"; do rm -f "$out/$s.png"; done
 runtime=$(mktemp -d); chmod 700 "$runtime"
 work=$(mktemp -d)

@@ -102,7 +102,7 @@ Tupdateform::Tupdateform(std::shared_ptr<const RowSource> updates, PlatformServi
   setObjectName(QStringLiteral("Tupdateform"));
   setWindowTitle(QStringLiteral("HintVault-DataBase Update "));
   setModal(true);
-  resize(620, 380);
+  resize(720, 380);
 
   auto* layout = new QVBoxLayout(this);
   auto* columns = new QHBoxLayout;
@@ -114,7 +114,9 @@ Tupdateform::Tupdateform(std::shared_ptr<const RowSource> updates, PlatformServi
   list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
   list_->verticalHeader()->hide();
-  list_->setColumnWidth(0, 170);
+  list_->setWordWrap(false);
+  list_->setColumnWidth(0, 240);
+  list_->setColumnWidth(1, 60);
   list_->horizontalHeader()->setStretchLastSection(true);
   const QIcon yes = UpdateSymbol(true);
   const QIcon no = UpdateSymbol(false);
@@ -129,7 +131,7 @@ Tupdateform::Tupdateform(std::shared_ptr<const RowSource> updates, PlatformServi
     list_->setItem(r, 1, symbol);
   }
   status_layout->addWidget(list_);
-  status->setMinimumWidth(280);
+  status->setMinimumWidth(340);
   columns->addWidget(status);
 
   auto* texts = new QVBoxLayout;

@@ -23,6 +23,7 @@
 
 #include "app/edit/add_favourites_tour.h"
 #include "app/edit/editor_tour.h"
+#include "app/exchange/exchange_tour.h"
 #include "app/main/form1.h"
 #include "app/main/search_tour.h"
 
@@ -160,6 +161,7 @@ class TWindowTour final : public QObject {
       TakeEditorPictures(form_, EditorSteps(), shots_);
       TakeAddAndFavouritesPictures(form_, EditorSteps(), shots_);
       TakeSearchPictures(form_, EditorSteps(), shots_);
+      TakeExchangePictures(form_, EditorSteps(), shots_);
     }
     form_.close();
   }

@@ -11,7 +11,8 @@
 //                      entries: run it on a copy of the catalogue), then the three add
 //                      dialogs and the favourites window (add_favourites_tour.h), then the
 //                      console page on one platform with a search and both filter windows
-//                      with results (search_tour.h), then closes the window.
+//                      with results (search_tour.h), then the data exchange windows
+//                      (exchange_tour.h), then closes the window.
 //   HV_TOUR_TIMING=1   prints timings to standard error, one "timing:" line each, with wall
 //                      and CPU milliseconds: creating the window (the catalogue opening, while
 //                      the splash is up), showing it until the PC list is painted, the
