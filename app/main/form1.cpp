@@ -33,6 +33,7 @@
 #include "app/edit/entry_commands.h"
 #include "app/exchange/exchange_commands.h"
 #include "app/main/detail_grid.h"
+#include "app/main/full_text_search.h"
 #include "app/main/list_keys.h"
 #include "app/main/network_window.h"
 #include "app/main/news_filter_window.h"
@@ -208,6 +209,9 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   // The splash window stays up while the catalogue opens and shows each step.
   tables_open_ = RunOpenSequence(*catalogue_, exe_dir_, SetSplashStatus);
   if (tables_open_) BindCatalogueLists(*this, *catalogue_);
+  if (auto* datasets = dynamic_cast<CatalogueDatasets*>(catalogue_.get());
+      tables_open_ && datasets)
+    full_text_search_ = std::make_unique<TFullTextSearch>(*this, *datasets);
   if (auto appearance = ReadCatalogueAppearance(*catalogue_)) ApplyAppearance(*appearance);
   // Changes reach the database file within two seconds: the catalogue's own timer writes
   // the due logs while the database is open.
@@ -227,6 +231,7 @@ TForm1::~TForm1() {
   hide();
   key_preview_.reset();
   SaveLogs();
+  full_text_search_.reset();  // its datasets go before the database
   CloseTablesOnDestroy(*catalogue_);
 }
 
@@ -1262,6 +1267,7 @@ void TForm1::SaveLogs() noexcept {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+  if (full_text_search_) full_text_search_->Cancel();
   CloseTablesOnClose(*catalogue_);
   QMainWindow::closeEvent(event);
 }

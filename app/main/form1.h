@@ -55,6 +55,7 @@ class QTableWidget;
 namespace hv {
 
 class PlatformServices;
+class TFullTextSearch;
 class TRowSourceModel;
 
 class TForm1 : public QMainWindow {
@@ -111,6 +112,10 @@ class TForm1 : public QMainWindow {
   QString datum;            // start date as "y.mm.dd"
   QString szeit;            // start time as text
   QStringList logbuch;      // lines of the usage log
+
+  // The search engine page's search (full_text_search.h); null until the catalogue's
+  // datasets are open.
+  TFullTextSearch* FullTextSearch() const { return full_text_search_.get(); }
 
   // Shows a modal window; replaced in tests.
   std::function<void(QDialog&)> ExecModal;
@@ -288,6 +293,7 @@ class TForm1 : public QMainWindow {
 
   class TKeyPreview;
   std::unique_ptr<TKeyPreview> key_preview_;
+  std::unique_ptr<TFullTextSearch> full_text_search_;
 
   std::unique_ptr<CatalogueOpener> catalogue_;
   QString exe_dir_;

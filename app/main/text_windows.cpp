@@ -53,14 +53,22 @@ std::unique_ptr<TTextWindow> MakeTextWindow(TTextWindowKind kind, QWidget* paren
       return std::make_unique<TTextWindow>(
           QStringLiteral("Search Info"),
           QStringLiteral(
-              "The full-text search looks for words in the texts of all catalogues: PC "
-              "cheats, PC walkthroughs, console cheats and your own base.\n\n"
-              "Type one or more words into the search box and press \"Search\".\n"
-              "  word1 word2      entries that hold both words\n"
-              "  word1 or word2   entries that hold one of the words\n"
-              "  \"a phrase\"       entries that hold the words in this order\n\n"
-              "Upper and lower case do not matter. \"Stop Search\" ends a long search; the "
-              "hits found so far stay in the list. Click a hit to see the text around it."),
+              "The search engine looks for words in the titles or in the texts of the "
+              "catalogues ticked under \"Include\": PC cheats, PC walkthroughs, console "
+              "cheats and your own base. \"Search by\" chooses the titles (with the "
+              "developer) or the texts (with the title).\n\n"
+              "Examples:\n"
+              "  AGE              with \"whole word\" ticked finds the titles with the word "
+              "AGE, not Barrage\n"
+              "  age              with \"whole word\" unticked also finds Barrage\n"
+              "  \"age of empires\" the words in quotes are searched as one sequence\n\n"
+              "Several words find the entries that hold any one of them. A word with + in "
+              "front must be there (+doom +demo: both), a word with - in front must not "
+              "(+doom -demo: doom without demo; -demo alone: every entry without demo).\n\n"
+              "Upper and lower case do not matter (accented letters too) unless \"exact "
+              "word\" is ticked. \"Stop Search\" ends a long search; the hits found so far "
+              "stay in the list. Click a hit to see its text, double-click it (or type a "
+              "letter) to open it."),
           parent);
     case TTextWindowKind::OwnInfo:
       return std::make_unique<TTextWindow>(
