@@ -32,8 +32,11 @@
 #include "app/edit/editor_opener.h"
 #include "app/edit/entry_commands.h"
 #include "app/exchange/exchange_commands.h"
+#include "app/links/link_commands.h"
 #include "app/main/detail_grid.h"
 #include "app/main/full_text_search.h"
+#include "app/main/history_log_window.h"
+#include "app/main/info_commands.h"
 #include "app/main/list_keys.h"
 #include "app/main/network_window.h"
 #include "app/main/news_filter_window.h"
@@ -42,6 +45,8 @@
 #include "app/main/quick_view.h"
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
+#include "app/main/skin_engine.h"
+#include "app/main/skins_menu.h"
 #include "app/main/sort_by_window.h"
 #include "app/main/text_windows.h"
 #include "app/main/title_search.h"
@@ -193,6 +198,8 @@ void BindCatalogueLists(TForm1& form, CatalogueOpener& opener) {
   InstallEntryEditors(form, *catalogue);
   InstallEntryCommands(form, *catalogue);
   InstallExchangeCommands(form, *catalogue);
+  InstallLinkCommands(form, *catalogue);
+  InstallInfoCommands(form, *catalogue);
 }
 
 }  // namespace
@@ -204,6 +211,9 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   InitProgramResources();
   ExecModal = [](QDialog& dialog) { dialog.exec(); };
   Services = &DesktopServices();
+  // The window starts with its own skin; the stored choice follows with the appearance.
+  TSkinEngine::Instance().LoadDefaultSkin();
+  TSkinEngine::Instance().SetActive(true);
   BuildWindow();
 
   // The splash window stays up while the catalogue opens and shows each step.
@@ -559,9 +569,16 @@ void TForm1::BuildPopupMenus() {
 
   LinksPopup = new QMenu(this);
   LinksPopup->setObjectName(QStringLiteral("LinksPopup"));
-  // The link manager's commands come with the link manager.
-  for (const char* text : {"Add Url", "Edit Url", "Delete Url", "IE Favorites", "Filter Url"}) {
-    MarkPending(LinksPopup->addAction(QLatin1String(text)));
+  // The link manager's commands (link_commands.h) enable them once the catalogue is bound.
+  const std::pair<const char*, const char*> link_items[] = {{"Add Url", "LinksAddUrl"},
+                                                            {"Edit Url", "LinksEditUrl"},
+                                                            {"Delete Url", "LinksDeleteUrl"},
+                                                            {"IE Favorites", "LinksFavorites"},
+                                                            {"Filter Url", "LinksFilterUrl"}};
+  for (const auto& [text, name] : link_items) {
+    QAction* action = LinksPopup->addAction(QLatin1String(text));
+    action->setObjectName(QLatin1String(name));
+    action->setEnabled(false);
   }
   LinksGoOnline = LinksPopup->addAction(QStringLiteral("Go Online"));
   connect(LinksGoOnline, &QAction::triggered, this, [this] {
@@ -634,7 +651,10 @@ void TForm1::BuildMainMenu() {
 #endif
 
   QMenu* info = bar->addMenu(QStringLiteral("Info"));
-  disabled(info, QStringLiteral("History log"));
+  connect(info->addAction(QStringLiteral("History log")), &QAction::triggered, this, [this] {
+    Thistory window(exe_dir_ + QLatin1String(kUsageLogFileName), *Services, this);
+    ShowModal(window);
+  });
   QMenu* network = info->addMenu(QStringLiteral("Network"));
   for (int i = 0; i < static_cast<int>(kNetworkSites.size()); ++i) {
     connect(network->addAction(QString::fromUtf8(kNetworkSites[static_cast<size_t>(i)].name)),
@@ -643,7 +663,8 @@ void TForm1::BuildMainMenu() {
               ShowModal(window);
             });
   }
-  disabled(info, QStringLiteral("Cheat Stats"));
+  // Enabled with the catalogue (info_commands.h).
+  disabled(info, QStringLiteral("Cheat Stats"))->setObjectName(QStringLiteral("CheatStatsItem"));
 
   QMenu* update = bar->addMenu(QStringLiteral("Update"));
   // Enabled with the data exchange commands (exchange_commands.h).
@@ -661,8 +682,7 @@ void TForm1::BuildMainMenu() {
   }
 
   QMenu* skins = bar->addMenu(QStringLiteral("Skins"));
-  disabled(skins, QStringLiteral("More Skins"));
-  disabled(skins, QStringLiteral("Default"));
+  SkinsMenu = new TSkinsMenu(*this, *skins);
 
   QMenu* trainers = bar->addMenu(QStringLiteral("Game Trainers"));
   connect(trainers->addAction(QStringLiteral("Trainers")), &QAction::triggered, this,
@@ -792,6 +812,7 @@ void TForm1::ApplyAppearance(const TStoredAppearance& appearance) {
     if (row && TextView(view)) ApplyTextAppearance(*TextView(view), *row);
   }
   SkinNumber = appearance.SkinNumber;
+  ApplyStoredSkin(SkinNumber);
 }
 
 const TForm1::PageBinding* TForm1::FindBinding(ViewCode view) const {
@@ -894,10 +915,10 @@ void TForm1::EnterPage(int index) {
   if (tools.go_online_shown) PopupGoOnline->setVisible(*tools.go_online_shown);
   if (tools.own_info_shown) PopupOwnInfo->setVisible(*tools.own_info_shown);
 
-  // The links page's add, edit, delete and filter belong to the link manager, which is not
-  // there yet.
+  // The links page's add, edit, delete and filter belong to the link manager, which needs
+  // the catalogue.
   for (QAction* a : {AddButton, EditButton, DeleteButton, FilterButton})
-    a->setEnabled(view != ViewCode::Links);
+    a->setEnabled(view != ViewCode::Links || LinkCommandsInstalled);
 
   ProgressBarAction->setVisible(false);
   ShowTool(ClearButton, true);

@@ -57,6 +57,7 @@ namespace hv {
 class PlatformServices;
 class TFullTextSearch;
 class TRowSourceModel;
+class TSkinsMenu;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -93,7 +94,7 @@ class TForm1 : public QMainWindow {
   // current row stays where it was when the list no longer shows the entry.
   void RefreshListOn(ViewCode view, int id);
   // Gives the PC cheats and own base lists and the PC cheats, walkthrough and own base text
-  // views their stored fonts and colours, and keeps the skin number (stored_appearance.h).
+  // views their stored fonts and colours, keeps the skin number and applies it (skins_menu.h).
   void ApplyAppearance(const TStoredAppearance& appearance);
 
   QTableView* List(ViewCode view) const;
@@ -125,6 +126,9 @@ class TForm1 : public QMainWindow {
   // Opens the editor of a page on an entry (the catalogue row is located); until the editors
   // exist it is empty and opening an entry only locates the row.
   std::function<void(ViewCode, int id)> OpenEditor;
+  // Set when the link manager's commands are installed (link_commands.h): the links page's
+  // add, edit, delete and filter buttons work only then.
+  bool LinkCommandsInstalled = false;
 
   // Controls.
   QToolBar* Banner;
@@ -184,6 +188,8 @@ class TForm1 : public QMainWindow {
   std::array<QAction*, 3> NewsItems{};
   std::array<QAction*, 3> FilterItems{};
   QAction* TetrisItem;
+  // The "Skins" menu (skins_menu.h).
+  TSkinsMenu* SkinsMenu = nullptr;
 
   // Entering a page: clears the panels, sets CurrentView, empties the title search box and
   // sets the tool bar and pop-up menu for the page.
