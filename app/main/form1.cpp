@@ -45,8 +45,6 @@
 #include "app/main/quick_view.h"
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
-#include "app/main/skin_engine.h"
-#include "app/main/skins_menu.h"
 #include "app/main/sort_by_window.h"
 #include "app/main/text_windows.h"
 #include "app/main/title_search.h"
@@ -211,9 +209,6 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   InitProgramResources();
   ExecModal = [](QDialog& dialog) { dialog.exec(); };
   Services = &DesktopServices();
-  // The window starts with its own skin; the stored choice follows with the appearance.
-  TSkinEngine::Instance().LoadDefaultSkin();
-  TSkinEngine::Instance().SetActive(true);
   BuildWindow();
 
   // The splash window stays up while the catalogue opens and shows each step.
@@ -682,7 +677,8 @@ void TForm1::BuildMainMenu() {
   }
 
   QMenu* skins = bar->addMenu(QStringLiteral("Skins"));
-  SkinsMenu = new TSkinsMenu(*this, *skins);
+  disabled(skins, QStringLiteral("More Skins"));
+  disabled(skins, QStringLiteral("Default"));
 
   QMenu* trainers = bar->addMenu(QStringLiteral("Game Trainers"));
   connect(trainers->addAction(QStringLiteral("Trainers")), &QAction::triggered, this,
@@ -812,7 +808,6 @@ void TForm1::ApplyAppearance(const TStoredAppearance& appearance) {
     if (row && TextView(view)) ApplyTextAppearance(*TextView(view), *row);
   }
   SkinNumber = appearance.SkinNumber;
-  ApplyStoredSkin(SkinNumber);
 }
 
 const TForm1::PageBinding* TForm1::FindBinding(ViewCode view) const {
