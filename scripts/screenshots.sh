@@ -36,7 +36,8 @@ done
 mkdir -p "$out"
 shots=(page1 page2 page3 page4 page5 page6 editor-Teditpc editor-Teditpc-files editor-TEditwalk
        editor-TEditkon editor-TEditown rating stats add-Taddnewtitl add-Taddkonsole add-Taddown
-       favourites console-search filter-condition whats-new exchange-Ttakeownbase
+       favourites console-search filter-condition whats-new search-engine search-info
+       exchange-Ttakeownbase
        exchange-Tcopyownb exchange-Tupdateform exchange-Tonline)
 for s in "${shots[@]}"; do rm -f "$out/$s.png"; done
 runtime=$(mktemp -d); chmod 700 "$runtime"

@@ -125,10 +125,13 @@ QWidget* TFullTextSearch::BuildOptions(QWidget* parent) {
   by_layout->addWidget(ByTitle);
   by_layout->addWidget(ByContent);
 
-  layout->addWidget(include);
-  layout->addWidget(options);
-  layout->addWidget(by);
+  for (QGroupBox* group : {include, options, by}) {
+    group->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(group);
+  }
   layout->addStretch();
+  // The groups keep their own height; the grid and the preview take the rest of the page.
+  bar->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
   return bar;
 }
 

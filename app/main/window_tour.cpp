@@ -25,6 +25,7 @@
 #include "app/edit/editor_tour.h"
 #include "app/exchange/exchange_tour.h"
 #include "app/main/form1.h"
+#include "app/main/full_text_tour.h"
 #include "app/main/search_tour.h"
 
 namespace hv {
@@ -155,12 +156,14 @@ class TWindowTour final : public QObject {
       Timings();
       TimeEditors(form_, EditorSteps());
       TimeSearches(form_, EditorSteps());
+      TimeFullTextSearch(form_, EditorSteps());
     }
     if (!shots_.isEmpty()) {
       Pictures();
       TakeEditorPictures(form_, EditorSteps(), shots_);
       TakeAddAndFavouritesPictures(form_, EditorSteps(), shots_);
       TakeSearchPictures(form_, EditorSteps(), shots_);
+      TakeFullTextPictures(form_, EditorSteps(), shots_);
       TakeExchangePictures(form_, EditorSteps(), shots_);
     }
     form_.close();
