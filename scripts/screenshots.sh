@@ -9,8 +9,9 @@
 # the favourites window (favourites.png), the console page on one platform with a title search
 # (console-search.png) and the two filter windows with results (filter-condition.png,
 # whats-new.png), the data exchange windows (exchange-Ttakeownbase.png, exchange-Tcopyownb.png,
-# exchange-Tupdateform.png, exchange-Tonline.png); the window walks itself through them: HV_TOUR_SHOTS,
-# app/main/window_tour.h.
+# exchange-Tupdateform.png, exchange-Tonline.png), the link manager's windows and the Info
+# menu's statistics and history (links-*.png, info-*.png); the window walks itself through
+# them: HV_TOUR_SHOTS, app/main/window_tour.h.
 # The walk adds a picture, a note and a file to entries, so it runs a copy of the program
 # beside a copy of its catalogue in a scratch folder. With --readme the first page and the PC
 # cheats editor also become docs/main-window.png and docs/entry-editor.png, the README's
@@ -38,7 +39,8 @@ shots=(page1 page2 page3 page4 page5 page6 editor-Teditpc editor-Teditpc-files e
        editor-TEditkon editor-TEditown rating stats add-Taddnewtitl add-Taddkonsole add-Taddown
        favourites console-search filter-condition whats-new search-engine search-info
        exchange-Ttakeownbase
-       exchange-Tcopyownb exchange-Tupdateform exchange-Tonline)
+       exchange-Tcopyownb exchange-Tupdateform exchange-Tonline
+       links-Turladd links-Turledi links-Turlsortby links-Turlfavo info-Tcheatstats info-Thistory)
 for s in "${shots[@]}"; do rm -f "$out/$s.png"; done
 runtime=$(mktemp -d); chmod 700 "$runtime"
 work=$(mktemp -d)
@@ -47,8 +49,20 @@ trap 'rm -rf "$runtime" "$work"' EXIT
 cp "$prog" "$work/hintvault"
 cp "$(dirname "$prog")/hintvault.edb" "$work/hintvault.edb"
 prog=$work/hintvault
+# A usage log of the last weeks for the history window, and a favourites folder of shortcut
+# files in a Windows-compatible prefix of its own for the favourites window.
+for d in $(seq 57 -3 0); do
+  printf '  %s   |  %02d:15:00   |  %d\r\n' "$(date -d "-$d days" +%y.%m.%d)" $((8 + d % 12)) \
+    $(((d * 7919) % 5400 + 300))
+done > "$work/cheatlog.txt"
+fav=$work/prefix/drive_c/users/${USER:-user}/Favorites
+mkdir -p "$fav/Games"
+for site in gamefaqs.example cheatbook.example speedrun.example/wiki; do
+  printf '[InternetShortcut]\r\nURL=http://www.%s/\r\n' "$site" > "$fav/${site%%.*}.url"
+done
+printf '[InternetShortcut]\r\nURL=http://www.moddb.example/\r\n' > "$fav/Games/moddb.url"
 # No one can click a message box on the virtual display: messages go to the terminal.
-XDG_RUNTIME_DIR=$runtime HV_REPORT_EVENTS=1 HV_SPLASH_WAIT_MS=0 HV_TOUR_SHOTS=$out \
+USER=${USER:-user} WINEPREFIX=$work/prefix XDG_RUNTIME_DIR=$runtime HV_REPORT_EVENTS=1 HV_SPLASH_WAIT_MS=0 HV_TOUR_SHOTS=$out \
 HV_INSTANCE_KEY=hv-screenshots-$$ \
   timeout 120 xvfb-run -a -s "-screen 0 1280x800x24" "$prog"
 for s in "${shots[@]}"; do

@@ -24,6 +24,7 @@
 #include "app/edit/add_favourites_tour.h"
 #include "app/edit/editor_tour.h"
 #include "app/exchange/exchange_tour.h"
+#include "app/links/link_tour.h"
 #include "app/main/form1.h"
 #include "app/main/full_text_tour.h"
 #include "app/main/search_tour.h"
@@ -165,6 +166,7 @@ class TWindowTour final : public QObject {
       TakeSearchPictures(form_, EditorSteps(), shots_);
       TakeFullTextPictures(form_, EditorSteps(), shots_);
       TakeExchangePictures(form_, EditorSteps(), shots_);
+      TakeLinkPictures(form_, EditorSteps(), shots_);
     }
     form_.close();
   }
