@@ -1,6 +1,7 @@
 #include "app/main/detail_grid.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 
 #include "app/main/row_source_model.h"
 
@@ -20,6 +21,25 @@ QStringList DetailGridValues(const std::function<QVariant(std::string_view)>& fi
           DisplayText(field("Fileflag")), DisplayText(field("Graphicflag"))};
 }
 
+namespace {
+
+// Paints the header row (row 0) in the grid's button colours as they are when it paints, so
+// that it follows the skin.
+class THeaderRowDelegate final : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (index.row() != 0) return;
+    option->backgroundBrush = option->palette.button();
+    option->palette.setColor(QPalette::Text, option->palette.color(QPalette::ButtonText));
+  }
+};
+
+}  // namespace
+
 QTableWidget* MakeDetailGrid(const QString& name, QWidget* parent) {
   auto* grid = new QTableWidget(2, 6, parent);
   grid->setObjectName(name);
@@ -33,13 +53,13 @@ QTableWidget* MakeDetailGrid(const QString& name, QWidget* parent) {
   grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setFixedHeight(2 * 22 + 2 * grid->frameWidth());
+  grid->setItemDelegate(new THeaderRowDelegate(grid));
   const QStringList headers = DetailGridHeaders();
   for (int c = 0; c < 6; ++c) {
     auto* header = new QTableWidgetItem(headers[c]);
     QFont font = header->font();
     font.setBold(true);
     header->setFont(font);
-    header->setBackground(grid->palette().button());
     grid->setItem(0, c, header);
     grid->setItem(1, c, new QTableWidgetItem);
   }

@@ -45,6 +45,8 @@
 #include "app/main/quick_view.h"
 #include "app/main/row_source_model.h"
 #include "app/main/shell_open.h"
+#include "app/main/skin_engine.h"
+#include "app/main/skins_menu.h"
 #include "app/main/sort_by_window.h"
 #include "app/main/text_windows.h"
 #include "app/main/title_search.h"
@@ -209,6 +211,9 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   InitProgramResources();
   ExecModal = [](QDialog& dialog) { dialog.exec(); };
   Services = &DesktopServices();
+  // The window starts with its own skin; the stored choice follows with the appearance.
+  TSkinEngine::Instance().LoadDefaultSkin();
+  TSkinEngine::Instance().SetActive(true);
   BuildWindow();
 
   // The splash window stays up while the catalogue opens and shows each step.
@@ -677,8 +682,7 @@ void TForm1::BuildMainMenu() {
   }
 
   QMenu* skins = bar->addMenu(QStringLiteral("Skins"));
-  disabled(skins, QStringLiteral("More Skins"));
-  disabled(skins, QStringLiteral("Default"));
+  SkinsMenu = new TSkinsMenu(*this, *skins);
 
   QMenu* trainers = bar->addMenu(QStringLiteral("Game Trainers"));
   connect(trainers->addAction(QStringLiteral("Trainers")), &QAction::triggered, this,
@@ -794,20 +798,8 @@ void TForm1::RefreshListOn(ViewCode view, int id) {
 }
 
 void TForm1::ApplyAppearance(const TStoredAppearance& appearance) {
-  const std::pair<ViewCode, int> lists[] = {{ViewCode::PcCheats, kPcListAppearance},
-                                            {ViewCode::OwnBase, kOwnListAppearance}};
-  for (const auto& [view, id] : lists) {
-    const TAppearanceRow* row = appearance.Row(id);
-    if (row && List(view)) ApplyListAppearance(*List(view), *row);
-  }
-  const std::pair<ViewCode, int> texts[] = {{ViewCode::PcCheats, kPcTextAppearance},
-                                            {ViewCode::PcWalkthrough, kWalkTextAppearance},
-                                            {ViewCode::OwnBase, kOwnTextAppearance}};
-  for (const auto& [view, id] : texts) {
-    const TAppearanceRow* row = appearance.Row(id);
-    if (row && TextView(view)) ApplyTextAppearance(*TextView(view), *row);
-  }
   SkinNumber = appearance.SkinNumber;
+  SkinsMenu->ApplyStored(appearance);
 }
 
 const TForm1::PageBinding* TForm1::FindBinding(ViewCode view) const {

@@ -57,6 +57,7 @@ namespace hv {
 class PlatformServices;
 class TFullTextSearch;
 class TRowSourceModel;
+class TSkinsMenu;
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
@@ -93,7 +94,7 @@ class TForm1 : public QMainWindow {
   // current row stays where it was when the list no longer shows the entry.
   void RefreshListOn(ViewCode view, int id);
   // Gives the PC cheats and own base lists and the PC cheats, walkthrough and own base text
-  // views their stored fonts and colours, and keeps the skin number (stored_appearance.h).
+  // views their stored fonts and colours and applies the stored skin (skins_menu.h).
   void ApplyAppearance(const TStoredAppearance& appearance);
 
   QTableView* List(ViewCode view) const;
@@ -187,6 +188,8 @@ class TForm1 : public QMainWindow {
   std::array<QAction*, 3> NewsItems{};
   std::array<QAction*, 3> FilterItems{};
   QAction* TetrisItem;
+  // The "Skins" menu (skins_menu.h).
+  TSkinsMenu* SkinsMenu = nullptr;
 
   // Entering a page: clears the panels, sets CurrentView, empties the title search box and
   // sets the tool bar and pop-up menu for the page.

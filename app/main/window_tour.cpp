@@ -28,6 +28,7 @@
 #include "app/main/form1.h"
 #include "app/main/full_text_tour.h"
 #include "app/main/search_tour.h"
+#include "app/main/skin_tour.h"
 
 namespace hv {
 
@@ -158,6 +159,7 @@ class TWindowTour final : public QObject {
       TimeEditors(form_, EditorSteps());
       TimeSearches(form_, EditorSteps());
       TimeFullTextSearch(form_, EditorSteps());
+      TimeSkins(form_, EditorSteps());
     }
     if (!shots_.isEmpty()) {
       Pictures();
@@ -165,6 +167,7 @@ class TWindowTour final : public QObject {
       TakeAddAndFavouritesPictures(form_, EditorSteps(), shots_);
       TakeSearchPictures(form_, EditorSteps(), shots_);
       TakeFullTextPictures(form_, EditorSteps(), shots_);
+      TakeSkinPictures(form_, EditorSteps(), shots_);
       TakeExchangePictures(form_, EditorSteps(), shots_);
       TakeLinkPictures(form_, EditorSteps(), shots_);
     }

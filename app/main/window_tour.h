@@ -11,7 +11,8 @@
 //                      entries: run it on a copy of the catalogue), then the three add
 //                      dialogs and the favourites window (add_favourites_tour.h), then the
 //                      console page on one platform with a search and both filter windows
-//                      with results (search_tour.h), then the data exchange windows
+//                      with results (search_tour.h), then the main window in four skins
+//                      and without one (skin_tour.h), then the data exchange windows
 //                      (exchange_tour.h), then closes the window.
 //   HV_TOUR_TIMING=1   prints timings to standard error, one "timing:" line each, with wall
 //                      and CPU milliseconds: creating the window (the catalogue opening, while
@@ -23,7 +24,8 @@
 //                      bottom (mean and worst); the entry editor: opening and OK (20 runs), a
 //                      20 MB file to the base and back; the title search (a common and a
 //                      rare fragment), a platform and the filter windows' buttons, each the
-//                      median of 20 runs (search_tour.h); then closes the window.
+//                      median of 20 runs (search_tour.h); switching skins on the main
+//                      window (skin_tour.h); then closes the window.
 //
 // Both may be set together (the timings come first).
 #pragma once

@@ -193,7 +193,7 @@ class Form1CatalogueTest : public QObject {
                          {14, "Georgia", 0x400000, 0xF0FBFF},
                          {25, "Verdana", -2147483640 /* window text */, 0x80000018},
                          {26, "Courier New", {}, 0x00FFFF},
-                         {31, nullptr, {}, 12}});
+                         {31, nullptr, {}, kNoSkin}});  // the stored colours show unskinned
     p.Start();
     QVERIFY(p.messages.isEmpty());
     const QPalette app = QApplication::palette();
@@ -216,7 +216,7 @@ class Form1CatalogueTest : public QObject {
     QPlainTextEdit* own_text = p.form->TextView(ViewCode::OwnBase);
     QCOMPARE(own_text->palette().color(QPalette::Text), app.color(QPalette::Text));
     QCOMPARE(own_text->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0));
-    QCOMPARE(p.form->SkinNumber, 12);
+    QCOMPARE(p.form->SkinNumber, kNoSkin);
   }
 };
 

@@ -687,8 +687,6 @@ class Form1Test : public QObject {
 
   void storedAppearanceOnListsAndTextViews() {
     Fixture f;
-    const QPalette plain = f.form->List(ViewCode::PcWalkthrough)->palette();
-    const QFont plain_font = f.form->List(ViewCode::PcWalkthrough)->font();
     MemoryCatalogue options({"ID", "fontname", "fontcolor", "color"});
     options.AppendRow({31, "", {}, 7});
     options.AppendRow({1, "Courier New", 0x0000FF, 0xFFFFFF});  // the list's colour: ignored
@@ -697,10 +695,17 @@ class Form1Test : public QObject {
     options.AppendRow({14, "Georgia", 0x400000, 0xF0FBFF});
     options.AppendRow({25, "", -2147483640 /* window text */, {}});
     // Row 26 is missing: the own text view keeps its look.
-    const TStoredAppearance appearance = ReadStoredAppearance(options);
+    TStoredAppearance appearance = ReadStoredAppearance(options);
     QCOMPARE(appearance.SkinNumber, 7);
     QVERIFY(appearance.Row(2) == nullptr && appearance.Row(26) == nullptr);
+    // The stored colours are those of the plain look; a skin draws the lists and text views
+    // in its own (skins_qtest.cpp).
+    appearance.SkinNumber = kNoSkin;
     f.form->ApplyAppearance(appearance);
+    // The walkthrough list has no row: it shows the plain look.
+    const QPalette plain = f.form->List(ViewCode::PcWalkthrough)->palette();
+    const QFont plain_font = f.form->List(ViewCode::PcWalkthrough)->font();
+    QCOMPARE(plain.color(QPalette::Base), QApplication::palette().color(QPalette::Base));
 
     QTableView* pc = f.List(ViewCode::PcCheats);
     QCOMPARE(pc->font().families().value(0), QStringLiteral("Courier New"));
