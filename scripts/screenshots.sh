@@ -10,12 +10,14 @@
 # (console-search.png) and the two filter windows with results (filter-condition.png,
 # whats-new.png), the data exchange windows (exchange-Ttakeownbase.png, exchange-Tcopyownb.png,
 # exchange-Tupdateform.png, exchange-Tonline.png), the link manager's windows and the Info
-# menu's statistics and history (links-*.png, info-*.png); the window walks itself through
-# them: HV_TOUR_SHOTS, app/main/window_tour.h.
+# menu's statistics and history (links-*.png, info-*.png), the PC cheats page in four skins
+# and without one (skin-dark.png, skin-office2007.png, skin-green.png, skin-future3.png,
+# skin-none.png); the window walks itself through them: HV_TOUR_SHOTS,
+# app/main/window_tour.h.
 # The walk adds a picture, a note and a file to entries, so it runs a copy of the program
-# beside a copy of its catalogue in a scratch folder. With --readme the first page and the PC
-# cheats editor also become docs/main-window.png and docs/entry-editor.png, the README's
-# pictures.
+# beside a copy of its catalogue in a scratch folder. With --readme the first page, the first
+# page in "Skin Dark" and the PC cheats editor also become docs/main-window.png,
+# docs/main-window-skinned.png and docs/entry-editor.png, the README's pictures.
 #
 # Defaults: the program build/release/bin/hintvault (with the catalogue database beside it),
 # pictures in build/release/screenshots.
@@ -40,7 +42,8 @@ shots=(page1 page2 page3 page4 page5 page6 editor-Teditpc editor-Teditpc-files e
        favourites console-search filter-condition whats-new search-engine search-info
        exchange-Ttakeownbase
        exchange-Tcopyownb exchange-Tupdateform exchange-Tonline
-       links-Turladd links-Turledi links-Turlsortby links-Turlfavo info-Tcheatstats info-Thistory)
+       links-Turladd links-Turledi links-Turlsortby links-Turlfavo info-Tcheatstats info-Thistory
+       skin-dark skin-office2007 skin-green skin-future3 skin-none)
 for s in "${shots[@]}"; do rm -f "$out/$s.png"; done
 runtime=$(mktemp -d); chmod 700 "$runtime"
 work=$(mktemp -d)
@@ -75,6 +78,7 @@ done
 if [ "$readme" = 1 ]; then
   cp "$out/page1.png" docs/main-window.png
   cp "$out/editor-Teditpc.png" docs/entry-editor.png
-  echo "docs/main-window.png and docs/entry-editor.png updated"
+  cp "$out/skin-dark.png" docs/main-window-skinned.png
+  echo "docs/main-window.png, docs/main-window-skinned.png and docs/entry-editor.png updated"
 fi
 echo "Pictures of the six pages, the four editors and their windows, the add dialogs and the favourites window: $out/*.png"
