@@ -183,6 +183,9 @@ void Tcopyownb::CopyClick() {
         own_->Insert();
       }
       WriteFields();
+      if (overwrite_ && favourites_ && favourites_->LocateBy("ID", found_id_) &&
+          favourites_->FieldValue("ID").toInt() == found_id_)
+        favourites_->Delete();
     } catch (const std::exception& e) {
       try {
         if (own_->Editing()) own_->Cancel();

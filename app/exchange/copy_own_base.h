@@ -58,6 +58,11 @@ class Tcopyownb : public QDialog {
 
   void CopyClick();
   void InfoClick();
+  // The own favourites table. An own entry that is overwritten loses its favourite mark
+  // (`favorit` 0); its row there goes with it, so that the two keep agreeing.
+  void SetOwnFavourites(std::shared_ptr<TableRows> favourites) {
+    favourites_ = std::move(favourites);
+  }
 
   bool Overwriting() const { return overwrite_; }
   bool Copied() const { return copied_; }
@@ -91,6 +96,7 @@ class Tcopyownb : public QDialog {
   QLabel* already_ = nullptr;
   QLabel* success_ = nullptr;
   QPushButton* copy_ = nullptr;
+  std::shared_ptr<TableRows> favourites_;  // the own favourites (may be null)
 };
 
 }  // namespace hv

@@ -110,6 +110,7 @@ void AddExchangeHooks(TEditorHooks& hooks, TForm1& form, CatalogueDatasets& cata
     Tcopyownb window(
         CopySourceOf(*source, tabelle), own, *form.Services,
         [&form, &catalogue] { RerunOwnList(form, catalogue); }, parent);
+    window.SetOwnFavourites(RowsOfTable(catalogue, "favorito"));
     form.Services->ExecModal(window);
   };
   hooks.online_lookup = [&form, &catalogue](QWidget* parent, int tabelle, int) {

@@ -187,6 +187,32 @@ class CopyOwnBaseTest : public QObject {
     QCOMPARE(own->FieldValue("Art").toString(), QStringLiteral("Walkthrough"));
   }
 
+  // An own favourite that is overwritten is no favourite any more, in the entry and in the
+  // favourites table alike.
+  void OverwritingAFavouriteTakesItOffTheFavourites() {
+    SmallCatalogue c(20);
+    const QString title = QStringLiteral("Favourite Overwritten");
+    PrepareEntry(c, "walk", title, {{"Text", QStringLiteral("go west")}});
+    const int id = AddOwn(c, title, QStringLiteral("Walk"));
+    auto own = c.Rows("own");
+    QVERIFY(own->Locate(id));
+    own->Edit();
+    own->SetFieldValue("favorit", 1);
+    own->Post();
+    auto favourites = c.Rows("favorito");
+    favourites->Insert();
+    favourites->SetFieldValue("ID", id);
+    favourites->SetFieldValue("Titel", title);
+    favourites->Post();
+    Copy copy(c, "walk", kTabelleWalk);
+    copy.window->SetOwnFavourites(favourites);
+    QVERIFY(copy.window->Overwriting());
+    copy.window->CopyButton()->click();
+    QVERIFY(own->Locate(id));
+    QCOMPARE(own->FieldValue("favorit").toInt(), 0);
+    QVERIFY(!favourites->LocateBy("ID", id));
+  }
+
   void IdentityIsTitleThenSystemOfTheFirstRow() {
     struct Case {
       const char* name;
