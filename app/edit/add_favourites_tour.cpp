@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -13,40 +12,15 @@
 #include "app/edit/editor_tour.h"
 #include "app/edit/favourites_window.h"
 #include "app/main/form1.h"
+#include "app/main/tour_support.h"
 
 namespace hv {
-
-namespace {
-
-void Settle(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-// Hands the form's modal windows to `handler` while it lives.
-class TModalHandler {
- public:
-  TModalHandler(TForm1& form, std::function<void(QDialog&)> handler)
-      : form_(form), previous_(std::move(form.ExecModal)) {
-    form.ExecModal = std::move(handler);
-  }
-  ~TModalHandler() { form_.ExecModal = std::move(previous_); }
-  TModalHandler(const TModalHandler&) = delete;
-  TModalHandler& operator=(const TModalHandler&) = delete;
-
- private:
-  TForm1& form_;
-  std::function<void(QDialog&)> previous_;
-};
-
-}  // namespace
 
 void TakeAddAndFavouritesPictures(TForm1& form, const TEditorTourSteps& steps, const QString& dir) {
   auto shoot = [&](QDialog& window, const QString& name) {
     window.show();
     steps.wait_painted(window);
-    Settle(400);  // the directory tree fills in the background
+    SettleEvents(400);  // the directory tree fills in the background
     steps.save_picture(window, dir + QLatin1Char('/') + name);
   };
   TModalHandler handler(form, [&](QDialog& dialog) {

@@ -20,6 +20,7 @@
 #include "app/edit/entry_editor.h"
 #include "app/edit/rate_dialog.h"
 #include "app/main/form1.h"
+#include "app/main/tour_support.h"
 #include "app/platform_services.h"
 
 namespace hv {
@@ -56,33 +57,6 @@ class TTourServices final : public PlatformServices {
     return path;
   }
 };
-
-// Lends the form the tour's services and modal handler while it lives.
-class TBorrowedForm {
- public:
-  TBorrowedForm(TForm1& form, TTourServices& services, std::function<void(QDialog&)> exec)
-      : form_(form), services_(form.Services), exec_(std::move(form.ExecModal)) {
-    form.Services = &services;
-    form.ExecModal = std::move(exec);
-  }
-  ~TBorrowedForm() {
-    form_.Services = services_;
-    form_.ExecModal = std::move(exec_);
-  }
-  TBorrowedForm(const TBorrowedForm&) = delete;
-  TBorrowedForm& operator=(const TBorrowedForm&) = delete;
-
- private:
-  TForm1& form_;
-  PlatformServices* services_;
-  std::function<void(QDialog&)> exec_;
-};
-
-void Settle(int ms) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // A screenshot-like picture for the entries' picture boxes.
 bool WriteSamplePicture(const QString& path) {
@@ -127,39 +101,42 @@ void TakeEditorPictures(TForm1& form, const TEditorTourSteps& steps, const QStri
   auto shoot = [&](QDialog& window, const QString& name) {
     window.show();
     steps.wait_painted(window);
-    Settle(300);
+    SettleEvents(300);
     steps.save_picture(window, dir + QLatin1Char('/') + name);
   };
-  TBorrowedForm borrowed(form, services, [&](QDialog& dialog) {
-    auto* editor = qobject_cast<TEntryEditor*>(&dialog);
-    if (editor == nullptr) return;
-    editor->NoteView()->setPlainText(
-        QStringLiteral("Remember: the red key opens the cellar door.\nSave before the boss."));
-    services.files = {picture, file};
-    editor->LoadPictureClick();
-    editor->FileToBaseClick();
-    editor->AddFavouriteClick();
-    editor->resize(TEntryEditor::kWidth, TEntryEditor::kHeight);
-    shoot(*editor, QStringLiteral("editor-%1.png").arg(editor->objectName()));
-    if (editor->objectName() == QLatin1String("Teditpc")) {
-      editor->Tabs()->setCurrentIndex(2);
-      shoot(*editor, QStringLiteral("editor-Teditpc-files.png"));
-      editor->Tabs()->setCurrentIndex(0);
-      services.on_modal = [&](QDialog& child) {
-        if (auto* rate = qobject_cast<TRateDialog*>(&child)) {
-          rate->RatingButton(4)->click();
-          shoot(child, QStringLiteral("rating.png"));
-        } else {
-          shoot(child, QStringLiteral("stats.png"));
+  TModalHandler borrowed(
+      form,
+      [&](QDialog& dialog) {
+        auto* editor = qobject_cast<TEntryEditor*>(&dialog);
+        if (editor == nullptr) return;
+        editor->NoteView()->setPlainText(
+            QStringLiteral("Remember: the red key opens the cellar door.\nSave before the boss."));
+        services.files = {picture, file};
+        editor->LoadPictureClick();
+        editor->FileToBaseClick();
+        editor->AddFavouriteClick();
+        editor->resize(TEntryEditor::kWidth, TEntryEditor::kHeight);
+        shoot(*editor, QStringLiteral("editor-%1.png").arg(editor->objectName()));
+        if (editor->objectName() == QLatin1String("Teditpc")) {
+          editor->Tabs()->setCurrentIndex(2);
+          shoot(*editor, QStringLiteral("editor-Teditpc-files.png"));
+          editor->Tabs()->setCurrentIndex(0);
+          services.on_modal = [&](QDialog& child) {
+            if (auto* rate = qobject_cast<TRateDialog*>(&child)) {
+              rate->RatingButton(4)->click();
+              shoot(child, QStringLiteral("rating.png"));
+            } else {
+              shoot(child, QStringLiteral("stats.png"));
+            }
+            child.close();
+          };
+          editor->RateClick();
+          editor->StatsClick();
+          services.on_modal = nullptr;
         }
-        child.close();
-      };
-      editor->RateClick();
-      editor->StatsClick();
-      services.on_modal = nullptr;
-    }
-    editor->CancelClick();
-  });
+        editor->CancelClick();
+      },
+      &services);
   for (const ViewCode view : kEditorPages) {
     form.PageControl->setCurrentIndex(form.PageIndex(view));
     QApplication::processEvents();
@@ -178,14 +155,17 @@ void TimeEditors(TForm1& form, const TEditorTourSteps& steps) {
   std::vector<double> open_ms, ok_ms, back_ms;
   QElapsedTimer clock;
   {
-    TBorrowedForm borrowed(form, services, [&](QDialog& dialog) {
-      dialog.show();
-      steps.wait_painted(dialog);
-      open_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-      clock.restart();
-      if (auto* editor = qobject_cast<TEntryEditor*>(&dialog)) editor->OkClick();
-      ok_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-    });
+    TModalHandler borrowed(
+        form,
+        [&](QDialog& dialog) {
+          dialog.show();
+          steps.wait_painted(dialog);
+          open_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+          clock.restart();
+          if (auto* editor = qobject_cast<TEntryEditor*>(&dialog)) editor->OkClick();
+          ok_ms.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        },
+        &services);
     for (int run = 0; run < 20; ++run) {
       clock.start();
       form.OpenEntry(ViewCode::PcCheats);
@@ -218,21 +198,24 @@ void TimeEditors(TForm1& form, const TEditorTourSteps& steps) {
   double to_base = -1, to_disk = -1;
   bool same = false;
   {
-    TBorrowedForm borrowed(form, services, [&](QDialog& dialog) {
-      auto* editor = qobject_cast<TEntryEditor*>(&dialog);
-      if (editor == nullptr) return;
-      services.files = {big, back};
-      clock.start();
-      editor->FileToBaseClick();
-      to_base = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-      clock.start();
-      editor->FileToDiskClick();
-      to_disk = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-      QFile written(back);
-      same = written.open(QIODevice::ReadOnly) && written.readAll() == bytes;
-      editor->DeleteFilesClick();
-      editor->CancelClick();
-    });
+    TModalHandler borrowed(
+        form,
+        [&](QDialog& dialog) {
+          auto* editor = qobject_cast<TEntryEditor*>(&dialog);
+          if (editor == nullptr) return;
+          services.files = {big, back};
+          clock.start();
+          editor->FileToBaseClick();
+          to_base = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+          clock.start();
+          editor->FileToDiskClick();
+          to_disk = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+          QFile written(back);
+          same = written.open(QIODevice::ReadOnly) && written.readAll() == bytes;
+          editor->DeleteFilesClick();
+          editor->CancelClick();
+        },
+        &services);
     form.OpenEntry(ViewCode::PcCheats);
   }
   steps.report("editor: 20 MB File to Base", to_base, {});

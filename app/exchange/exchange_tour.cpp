@@ -13,29 +13,10 @@
 #include "app/exchange/take_own_base.h"
 #include "app/main/dataset_row_source.h"
 #include "app/main/form1.h"
+#include "app/main/tour_support.h"
 #include "engine/table/easy_table.h"
 
 namespace hv {
-
-namespace {
-
-// Hands the form's modal windows to `handler` while it lives.
-class TModalHandler {
- public:
-  TModalHandler(TForm1& form, std::function<void(QDialog&)> handler)
-      : form_(form), previous_(std::move(form.ExecModal)) {
-    form.ExecModal = std::move(handler);
-  }
-  ~TModalHandler() { form_.ExecModal = std::move(previous_); }
-  TModalHandler(const TModalHandler&) = delete;
-  TModalHandler& operator=(const TModalHandler&) = delete;
-
- private:
-  TForm1& form_;
-  std::function<void(QDialog&)> previous_;
-};
-
-}  // namespace
 
 void TakeExchangePictures(TForm1& form, const TEditorTourSteps& steps, const QString& dir) {
   auto shoot = [&](QDialog& window, const QString& name) {
