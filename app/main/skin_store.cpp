@@ -250,11 +250,10 @@ QPushButton S:hover { background: $buttonHoverFill; }
 QPushButton S:pressed, QPushButton S:checked { background: $highlight; color: $highlightedText; }
 QPushButton S:default { border: 2px solid $highlight; padding: 2px 7px; }
 QPushButton S:disabled { color: $disabledButtonText; }
-QComboBox S { background-color: $base; color: $text; border: 1px solid $edge; border-radius: 2px; padding: 1px 4px; }
-QComboBox S:editable { background-color: $base; }
-QComboBox S::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 16px; border-left: 1px solid $edge; background: $buttonFill; }
+QComboBox S { background-color: $base; color: $text; selection-background-color: $highlight; selection-color: $highlightedText; }
 QComboBox S QAbstractItemView { background-color: $base; color: $text; border: 1px solid $edge; selection-background-color: $highlight; selection-color: $highlightedText; }
-QLineEdit S, QAbstractSpinBox S, QPlainTextEdit S, QTextEdit S { background-color: $base; color: $text; border: 1px solid $edge; }
+QLineEdit S, QPlainTextEdit S, QTextEdit S { background-color: $base; color: $text; border: 1px solid $edge; }
+QAbstractSpinBox S { background-color: $base; color: $text; }
 QLineEdit S:disabled, QAbstractSpinBox S:disabled { color: $disabledText; }
 QCheckBox S, QRadioButton S { background-color: transparent; color: $windowText; spacing: 5px; }
 QCheckBox S::indicator, QRadioButton S::indicator { width: 11px; height: 11px; border: 1px solid $edge; background-color: $base; }

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -169,6 +170,7 @@ struct ControlWindow {
     group_layout->addWidget(new QCheckBox(QStringLiteral("whole word")));
     group_layout->addWidget(new QRadioButton(QStringLiteral("exact word")));
     layout->addWidget(group);
+    layout->addWidget(new QSpinBox);
     auto* combo = new QComboBox;
     combo->addItems({QStringLiteral("All Systems"), QStringLiteral("Wii")});
     combo->setEditable(true);
