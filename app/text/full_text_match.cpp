@@ -102,18 +102,21 @@ bool FullTextContains(std::string_view text, std::string_view term, bool whole_w
     if (b != lower && kTables.fold[b] == lower) upper = static_cast<unsigned char>(b);
   }
   const char* begin = text.data();
-  const char* last = begin + (text.size() - m);  // the last possible start
-  for (const char* p = begin; p <= last;) {
-    const size_t rest = static_cast<size_t>(last - p) + 1;
-    const auto* a = static_cast<const char*>(std::memchr(p, lower, rest));
-    const auto* b =
-        upper == lower ? nullptr : static_cast<const char*>(std::memchr(p, upper, rest));
-    const char* hit = a == nullptr ? b : (b == nullptr || a < b ? a : b);
-    if (hit == nullptr) return false;
+  const char* end = begin + (text.size() - m) + 1;  // one past the last possible start
+  // The next place of each case of the first letter, each looked for again only once passed.
+  auto next = [end](const char* from, unsigned char byte) -> const char* {
+    const void* hit = std::memchr(from, byte, static_cast<size_t>(end - from));
+    return hit ? static_cast<const char*>(hit) : end;
+  };
+  const char* next_lower = next(begin, lower);
+  const char* next_upper = upper == lower ? end : next(begin, upper);
+  while (next_lower < end || next_upper < end) {
+    const char* hit = std::min(next_lower, next_upper);
     const size_t pos = static_cast<size_t>(hit - begin);
     if (FoldedEqual(hit + 1, t + 1, m - 1) && (!whole_word || WholeWordAt(text, pos, m)))
       return true;
-    p = hit + 1;
+    if (hit == next_lower) next_lower = next(hit + 1, lower);
+    if (hit == next_upper) next_upper = next(hit + 1, upper);
   }
   return false;
 }

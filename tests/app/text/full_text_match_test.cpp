@@ -62,10 +62,14 @@ TEST(FullTextMatch, WholeWordAndCase) {
        "\x8aKODA", true, false, true},  // š = Š
       {"\x9c"
        "uvre",
-       "\x8cUVRE", true, false, true},           // œ = Œ
-      {"\xff", "\x9f", true, false, true},       // ÿ = Ÿ
-      {"\xdf", "SS", false, false, false},       // ß has no other case
-      {"caf\xe9", "CAFE", false, false, false},  // accents are not dropped
+       "\x8cUVRE", true, false, true},      // œ = Œ
+      {"\xff", "\x9f", true, false, true},  // ÿ = Ÿ
+      {"\xdf", "SS", false, false, false},  // ß has no other case
+      {"caf\xe9", "CAFE", false, false, false},
+      // Both cases of the first letter interleaved: every candidate is tried once.
+      {"square", "s sq Sq sQUARES Square", true, false, true},
+      {"square", "S s Sq sq squar SQUAR", false, false, false},
+      {"Square", "square sQuare Square", true, true, true},  // accents are not dropped
   };
   ExpectCases(std::begin(cases), std::end(cases));
 }
