@@ -407,11 +407,12 @@ class FilterWindowsTest : public QObject {
                << QStringLiteral("Sortby:") + pages[i].second;
     }
     QCOMPARE(shown, expected);
-    // The links page's "Filter" is the link manager's filter, which is not there yet.
+    // The links page's "Filter" is the link manager's content filter.
     form.PageControl->setCurrentIndex(form.PageIndex(ViewCode::Links));
-    QVERIFY(!form.FilterButton->isEnabled());
+    QVERIFY(form.FilterButton->isEnabled());
+    form.ExecModal = [&](QDialog& d) { shown << d.objectName(); };
     form.FilterButton->trigger();
-    QCOMPARE(shown, expected);
+    QCOMPARE(shown, expected << QStringLiteral("Turlsortby"));
     form.ExecModal = [](QDialog&) {};
   }
 };

@@ -758,12 +758,14 @@ class Form1Test : public QObject {
       }
       return nullptr;
     };
-    QVERIFY(item("Info", "History log") && !item("Info", "History log")->isEnabled());
+    // The statistics need the catalogue; the history log only the usage log.
+    QVERIFY(item("Info", "Cheat Stats") && !item("Info", "Cheat Stats")->isEnabled());
+    item("Info", "History log")->trigger();
     item("Office", "Proposol...")->trigger();
     item("Game Trainers", "Trainers")->trigger();
     item("?", "Info")->trigger();
-    QCOMPARE(f.opened,
-             QStringList({"hv::Tform99", "hv::Thvoffice", "hv::TTextWindow", "hv::TTextWindow"}));
+    QCOMPARE(f.opened, QStringList({"hv::Tform99", "hv::Thistory", "hv::Thvoffice",
+                                    "hv::TTextWindow", "hv::TTextWindow"}));
     f.form->ExitItem->trigger();
     QVERIFY(!f.form->isVisible());
   }
