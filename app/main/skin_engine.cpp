@@ -92,7 +92,7 @@ void TSkinEngine::SetActive(bool on) {
 
 void TSkinEngine::Reapply() {
   applied_ = false;
-  Apply();
+  Apply(true);
 }
 
 void TSkinEngine::SetRestoreHook(const void* owner, std::function<void(bool)> hook) {
@@ -106,9 +106,15 @@ void TSkinEngine::ClearRestoreHook(const void* owner) {
   restore_hook_ = nullptr;
 }
 
-void TSkinEngine::Apply() {
+void TSkinEngine::Apply(bool from_plain) {
   if (applied_) return;
   applied_ = true;
+  // From one skin to another the new sheet takes over what the old one kept: one pass over
+  // the widgets instead of two.
+  if (active_ && !from_plain && !qApp->styleSheet().isEmpty()) {
+    qApp->setStyleSheet(SkinStyleSheet(Skin()));
+    return;
+  }
   // A sheet keeps the fonts and palettes widgets had when it came and gives them back when
   // it goes: take it away before widgets get their own, then put the new one on.
   if (!qApp->styleSheet().isEmpty()) qApp->setStyleSheet(QString());

@@ -64,7 +64,8 @@ class TSkinEngine {
 
  private:
   TSkinEngine();
-  void Apply();
+  // Shows the current state; from_plain goes through the plain look even from skin to skin.
+  void Apply(bool from_plain = false);
 
   int loaded_ = kBuiltInSkin;
   bool active_ = false;

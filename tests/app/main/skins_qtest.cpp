@@ -336,6 +336,12 @@ class SkinsTest : public QObject {
     // The skin colours the text views; without one they show their stored colours (row 25:
     // walkthrough text 0x400000 on 0xF0FBFF).
     QPlainTextEdit* walk = p.form->TextView(ViewCode::PcWalkthrough);
+    // The detail grid's header row is painted in the grid's colours of the moment.
+    QTableWidget* grid = p.form->mGrid1;
+    const QColor header =
+        grid->grab().toImage().pixelColor(grid->visualItemRect(grid->item(0, 0)).topLeft() +
+                                          QPoint(grid->frameWidth() + 2, grid->frameWidth() + 2));
+    QCOMPARE(header, grid->palette().color(QPalette::Button));
     if (active) {
       QCOMPARE(walk->palette().color(QPalette::Base), Rgb(engine.Skin().Base));
       QCOMPARE(walk->palette().color(QPalette::Text), Rgb(engine.Skin().Text));
