@@ -36,7 +36,7 @@ constexpr const char* kSearchingIn[kSearchCatalogueCount] = {
     "Searching in PC-Cheats....", "Searching in PC-Walk....", "Searching in Console Cheats....",
     "Searching in Own Base Cheats...."};
 // Records tested between two looks at the clock.
-constexpr int kRecordsPerStep = 64;
+constexpr int kRecordsPerStep = 16;
 
 // The page whose editor opens a hit of that catalogue mark.
 std::optional<ViewCode> MarkView(const QString& mark) {
