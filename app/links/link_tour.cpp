@@ -17,26 +17,11 @@
 #include "app/main/form1.h"
 #include "app/main/history_log_window.h"
 #include "app/main/row_source_model.h"
+#include "app/main/tour_support.h"
 
 namespace hv {
 
 namespace {
-
-// Hands the form's modal windows to `handler` while it lives.
-class TModalHandler {
- public:
-  TModalHandler(TForm1& form, std::function<void(QDialog&)> handler)
-      : form_(form), previous_(std::move(form.ExecModal)) {
-    form.ExecModal = std::move(handler);
-  }
-  ~TModalHandler() { form_.ExecModal = std::move(previous_); }
-  TModalHandler(const TModalHandler&) = delete;
-  TModalHandler& operator=(const TModalHandler&) = delete;
-
- private:
-  TForm1& form_;
-  std::function<void(QDialog&)> previous_;
-};
 
 QAction* MenuItem(TForm1& form, const char* menu, const char* item) {
   for (QAction* top : form.menuBar()->actions()) {
