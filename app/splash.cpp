@@ -8,6 +8,8 @@
 #include <QScreen>
 #include <cmath>
 
+#include "app/main/skin_engine.h"
+
 namespace hv {
 
 namespace {
@@ -113,6 +115,8 @@ Tstartt::Tstartt(QWidget* parent)
   Panel1->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Panel1->setGeometry(0, kClientHeight - kStatusHeight, kClientWidth, kStatusHeight);
   Panel1->setText(QStringLiteral(" Connecting HintVault...."));
+  // The strip keeps its own black and white under any skin.
+  SetUnskinned(*Panel1, true);
 
   resizeEvent(nullptr);
   CenterOnScreen();
