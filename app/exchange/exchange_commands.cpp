@@ -94,6 +94,29 @@ void InstallExchangeCommands(TForm1& form, CatalogueDatasets& catalogue) {
     std::unique_ptr<TEditionRegistry> registry = maker ? maker() : DefaultEditionRegistry();
     ShowTakeOwnBase(form, catalogue, *registry);
   });
+  // "Go Online" of the catalogue lists: the online look-up of the entry the pop-up located,
+  // for entries with a page (the pop-up enables it only then).
+  form.PopupGoOnline->setProperty("hvPending", false);
+  QObject::connect(form.PopupGoOnline, &QAction::triggered, &form, [&form, &catalogue] {
+    int tabelle = 0;
+    switch (form.CurrentView) {
+      case ViewCode::PcCheats:
+        tabelle = 1;
+        break;
+      case ViewCode::PcWalkthrough:
+        tabelle = 2;
+        break;
+      case ViewCode::Console:
+        tabelle = 3;
+        break;
+      default:
+        return;
+    }
+    std::shared_ptr<DatasetRowSource> source = SourceTable(catalogue, tabelle);
+    if (!source || !form.PreparePopup() || source->FieldValue("flag").toInt() == 0) return;
+    Tonline window(tabelle, source, *form.Services, &form);
+    form.Services->ExecModal(window);
+  });
   if (auto* update = form.findChild<QAction*>(QStringLiteral("UpdateInfosItem"))) {
     update->setEnabled(true);
     QObject::connect(update, &QAction::triggered, &form,

@@ -564,7 +564,8 @@ void TForm1::BuildPopupMenus() {
   connect(PopupSave, &QAction::triggered, this, &TForm1::SaveEntryText);
   connect(PopupPrint, &QAction::triggered, this, &TForm1::PrintEntryText);
   connect(PopupClone, &QAction::triggered, this, &TForm1::CloneOwnEntry);
-  // The online look-up comes with its part of the program.
+  // "Go Online" opens the online look-up window; the data exchange part connects it (and
+  // makes it live) once the catalogue is there.
   MarkPending(PopupGoOnline);
 
   LinksPopup = new QMenu(this);

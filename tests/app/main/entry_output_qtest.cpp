@@ -237,6 +237,27 @@ class EntryOutputTest : public QObject {
       QCOMPARE(p.Entry("own", clone, counter).toInt(), 0);
     QVERIFY(p.messages.isEmpty());
   }
+
+  // "Go Online" opens the online look-up for an entry with a page and is greyed for one the
+  // user added.
+  void goOnline() {
+    Program p;
+    QTableView* list = p.form->List(ViewCode::PcCheats);
+    DatasetRowSource rows(*p.Catalogue().TitleList("Cheatsql"));
+    int with_page = -1, own_added = -1;
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+      (rows.Value(r, "flag").toInt() != 0 ? with_page : own_added) = r;
+    }
+    QVERIFY(with_page >= 0 && own_added >= 0);
+    p.Select(ViewCode::PcCheats, own_added);
+    QVERIFY(p.form->PreparePopup());
+    QVERIFY(!p.form->PopupGoOnline->isEnabled());
+    p.Select(ViewCode::PcCheats, with_page);
+    QVERIFY(p.form->PreparePopup());
+    QVERIFY(p.form->PopupGoOnline->isEnabled());
+    p.form->PopupGoOnline->trigger();
+    QCOMPARE(p.services.modal_windows, QStringList{"Tonline"});
+  }
 };
 
 QTEST_MAIN(EntryOutputTest)

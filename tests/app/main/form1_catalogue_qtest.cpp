@@ -176,8 +176,8 @@ class Form1CatalogueTest : public QObject {
     cheat.First();
     QVERIFY(p.form->PreparePopup());
     QCOMPARE(cheat_row.FieldValue("Titel").toString(), p.Cell(ViewCode::PcCheats, 1, 1));
-    // "Go Online" waits for its window; the favourites marks follow the row's `favorit`.
-    QVERIFY(!p.form->PopupGoOnline->isEnabled());
+    // "Go Online" follows the row's `flag`, the favourites marks its `favorit`.
+    QCOMPARE(p.form->PopupGoOnline->isEnabled(), cheat_row.FieldValue("flag").toInt() != 0);
     const bool favourite = cheat_row.FieldValue("favorit").toInt() != 0;
     QCOMPARE(p.form->PopupAddFavorite->isEnabled(), !favourite);
     QCOMPARE(p.form->PopupRemoveFavorite->isEnabled(), favourite);
