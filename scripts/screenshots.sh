@@ -60,7 +60,7 @@ for d in $(seq 57 -3 0); do
 done > "$work/cheatlog.txt"
 fav=$work/prefix/drive_c/users/${USER:-user}/Favorites
 mkdir -p "$fav/Games"
-for site in gamefaqs.example cheatbook.example speedrun.example/wiki; do
+for site in gamefaqs.example gamecheats.example speedrun.example/wiki; do
   printf '[InternetShortcut]\r\nURL=http://www.%s/\r\n' "$site" > "$fav/${site%%.*}.url"
 done
 printf '[InternetShortcut]\r\nURL=http://www.moddb.example/\r\n' > "$fav/Games/moddb.url"

@@ -37,10 +37,10 @@ const TFavouriteTable* FavouriteTableOf(ViewCode view) {
 }  // namespace
 
 std::shared_ptr<TableRows> TForm1::FavouriteRows(ViewCode view) const {
-  const TFavouriteTable* spec = FavouriteTableOf(view);
+  const TFavouriteTable* table_def = FavouriteTableOf(view);
   auto* catalogue = dynamic_cast<CatalogueDatasets*>(catalogue_.get());
-  if (spec == nullptr || catalogue == nullptr) return nullptr;
-  TEasyTable* table = catalogue->Table(spec->table);
+  if (table_def == nullptr || catalogue == nullptr) return nullptr;
+  TEasyTable* table = catalogue->Table(table_def->table);
   if (table == nullptr) return nullptr;
   return std::make_shared<DatasetRowSource>(*table);
 }
@@ -52,9 +52,9 @@ bool TForm1::CanChangeFavourites(ViewCode view) const {
 
 void TForm1::AddFavourite() {
   const ViewCode view = CurrentView;
-  const TFavouriteTable* spec = FavouriteTableOf(view);
+  const TFavouriteTable* table_def = FavouriteTableOf(view);
   PageBinding& binding = Binding(view);
-  if (spec == nullptr || !binding.table || CurrentRow(view) < 0) return;
+  if (table_def == nullptr || !binding.table || CurrentRow(view) < 0) return;
   const int id = ListValue(view, "ID").toInt();
   try {
     std::shared_ptr<TableRows> favourites = FavouriteRows(view);
@@ -65,7 +65,7 @@ void TForm1::AddFavourite() {
     entry.Post();
     favourites->Insert();
     favourites->SetFieldValue("Titel", entry.FieldValue("Titel"));
-    if (spec->with_system) favourites->SetFieldValue("System", entry.FieldValue("System"));
+    if (table_def->with_system) favourites->SetFieldValue("System", entry.FieldValue("System"));
     favourites->SetFieldValue("ID", id);
     favourites->Post();
   } catch (const std::exception& e) {
