@@ -245,10 +245,10 @@ QWidget* TEntryEditor::BuildFilesTab() {
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(
       AddButton(QStringLiteral("File to Base"), page, &TEntryEditor::FileToBaseClick));
-  buttons->addWidget(
-      AddButton(QStringLiteral("File to Disk"), page, &TEntryEditor::FileToDiskClick));
-  buttons->addWidget(
-      AddButton(QStringLiteral("Delete Files"), page, &TEntryEditor::DeleteFilesClick));
+  file_to_disk_ = AddButton(QStringLiteral("File to Disk"), page, &TEntryEditor::FileToDiskClick);
+  buttons->addWidget(file_to_disk_);
+  delete_files_ = AddButton(QStringLiteral("Delete Files"), page, &TEntryEditor::DeleteFilesClick);
+  buttons->addWidget(delete_files_);
   QPushButton* info = AddInfoButton(QStringLiteral("File Info"), page, TEditorInfo::Files);
   buttons->addWidget(info);
   buttons->addStretch();
@@ -282,7 +282,9 @@ QWidget* TEntryEditor::BuildLinksTab() {
   layout->addWidget(link_input_);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(AddButton(QStringLiteral("Add a Link"), page, &TEntryEditor::AddLinkClick));
-  buttons->addWidget(AddButton(QStringLiteral("Delete"), page, &TEntryEditor::DeleteLinkClick));
+  delete_link_ = AddButton(QStringLiteral("Delete"), page, &TEntryEditor::DeleteLinkClick);
+  buttons->addWidget(delete_link_);
+  delete_link_->setEnabled(false);  // until the links are read
   QPushButton* info = AddInfoButton(QStringLiteral("Info"), page, TEditorInfo::Links);
   buttons->addWidget(info);
   buttons->addStretch();
@@ -307,10 +309,10 @@ QWidget* TEntryEditor::BuildSideColumn() {
   homepage_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   homepage_->setMinimumWidth(1);
   game_layout->addWidget(homepage_, 1, 1, 1, 2);
-  QPushButton* open = AddButton(QStringLiteral("Go"), game, &TEntryEditor::HomepageClick);
-  open->setObjectName(QStringLiteral("HomepageButton"));
-  open->setToolTip(QStringLiteral("Open the developer's homepage"));
-  game_layout->addWidget(open, 2, 1);
+  homepage_button_ = AddButton(QStringLiteral("Go"), game, &TEntryEditor::HomepageClick);
+  homepage_button_->setObjectName(QStringLiteral("HomepageButton"));
+  homepage_button_->setToolTip(QStringLiteral("Open the developer's homepage"));
+  game_layout->addWidget(homepage_button_, 2, 1);
   game_layout->addWidget(
       AddButton(QStringLiteral("Change"), game, &TEntryEditor::ChangeGameInfoClick), 2, 2);
   game_layout->addWidget(new QLabel(QStringLiteral("Year:"), game), 3, 0);
@@ -398,8 +400,9 @@ QWidget* TEntryEditor::BuildPictureColumn() {
   picture_placeholder_->setStyleSheet(QStringLiteral("color: gray;"));
   picture_layout->addWidget(picture_box_, 0, 0, 1, 2);
   picture_layout->addWidget(picture_placeholder_, 0, 0, 1, 2);
-  picture_layout->addWidget(
-      AddButton(QStringLiteral("Show"), picture, &TEntryEditor::ShowPictureClick), 1, 0);
+  show_picture_ = AddButton(QStringLiteral("Show"), picture, &TEntryEditor::ShowPictureClick);
+  show_picture_->setObjectName(QStringLiteral("ShowPictureButton"));
+  picture_layout->addWidget(show_picture_, 1, 0);
   picture_layout->addWidget(
       AddButton(QStringLiteral("Load"), picture, &TEntryEditor::LoadPictureClick), 1, 1);
   layout->addWidget(picture);
@@ -518,6 +521,7 @@ void TEntryEditor::ShowGameInfo() {
   const QString homepage = tables_.entry->FieldValue("Devurl").toString();
   homepage_->setText(homepage);
   homepage_->setToolTip(homepage);
+  homepage_button_->setEnabled(!homepage.isEmpty());
 }
 
 void TEntryEditor::ShowPicture() {
@@ -528,6 +532,7 @@ void TEntryEditor::ShowPicture() {
   picture_tab_view_->setPixmap(picture);
   picture_box_->setVisible(has_picture);
   picture_placeholder_->setVisible(!has_picture);
+  show_picture_->setEnabled(has_picture);
 }
 
 void TEntryEditor::ShowFavouriteStar() {
@@ -541,6 +546,8 @@ void TEntryEditor::ShowCurrentFile() {
   loaded_description_ = row >= 0 ? PlainOf(files.FieldValue("filetext")) : QString();
   description_->setPlainText(loaded_description_);
   description_->setEnabled(row >= 0);
+  file_to_disk_->setEnabled(description_ido_ > 0);
+  delete_files_->setEnabled(description_ido_ > 0);
   if (row >= 0) {
     file_list_->selectRow(row);
   } else {
@@ -965,6 +972,7 @@ void TEntryEditor::ShowLinks() {
   links_grid_->clearContents();
   for (int row = 0; row < urls.size(); ++row)
     links_grid_->setItem(row, 0, new QTableWidgetItem(urls[row]));
+  delete_link_->setEnabled(!urls.isEmpty());
 }
 
 void TEntryEditor::AddLinkClick() {

@@ -64,9 +64,8 @@ struct TEditorHooks {
   std::function<void(QWidget* parent, int tabelle, int id)> online_lookup;  // Cheat Crawler
 };
 
-// The maker's address for submitted cheats, and the footer year of saved and printed bodies.
+// The maker's address for submitted cheats.
 QString SubmitAddress();
-inline constexpr int kEditorFooterYear = 2016;
 
 class TEntryEditor : public QDialog {
   Q_OBJECT
@@ -209,6 +208,12 @@ class TEntryEditor : public QDialog {
   QComboBox* art_ = nullptr;
   QComboBox* system_ = nullptr;
   QGroupBox* crawler_ = nullptr;
+  // Buttons that have something to act on only in some states.
+  QPushButton* homepage_button_ = nullptr;
+  QPushButton* show_picture_ = nullptr;
+  QPushButton* file_to_disk_ = nullptr;
+  QPushButton* delete_files_ = nullptr;
+  QPushButton* delete_link_ = nullptr;
   QDialog* find_dialog_ = nullptr;
   std::vector<int> link_counters_;  // `satzzähler` of each links grid row
 };

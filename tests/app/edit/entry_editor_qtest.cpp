@@ -378,6 +378,8 @@ class EntryEditorTest : public QObject {
         const qsizetype windows = c.services.modal_windows.size();
         editor->ShowPictureClick();  // no picture: no window
         QCOMPARE(c.services.modal_windows.size(), windows);
+        auto* show = editor->findChild<QPushButton*>("ShowPictureButton");
+        QVERIFY(!show->isEnabled());
         editor->NoteView()->clear();
         c.services.file_answers = {big_path, small_path};
         editor->LoadPictureClick();
@@ -385,6 +387,7 @@ class EntryEditorTest : public QObject {
         QVERIFY(editor->PictureBox()->isVisibleTo(editor.get()));
         QVERIFY(!editor->PicturePlaceholder()->isVisibleTo(editor.get()));
         QCOMPARE(editor->PictureTabView()->pixmap().size(), QSize(20, 10));
+        QVERIFY(show->isEnabled());
         editor->ShowPictureClick();
         QCOMPARE(c.services.modal_windows.back(), TPictureWindow::ClassName(tabelle));
         QCOMPARE(c.services.file_dialogs.back().filter.section(";;", 0, 0),
@@ -449,6 +452,8 @@ class EntryEditorTest : public QObject {
       {
         auto editor = c.Edit(tabelle, id);
         QVERIFY(!editor->DescriptionView()->isEnabled());
+        QVERIFY(!editor->Button("File to Disk")->isEnabled());
+        QVERIFY(!editor->Button("Delete Files")->isEnabled());
         c.services.file_answers = {QString()};  // cancelled
         editor->FileToBaseClick();
         QCOMPARE(editor->FileList()->model()->rowCount(), 0);
@@ -458,6 +463,7 @@ class EntryEditorTest : public QObject {
                  QStringLiteral("File description for...trainer.zip"));
         editor->FileToBaseClick();
         QCOMPARE(editor->FileList()->model()->rowCount(), 2);
+        QVERIFY(editor->Button("File to Disk")->isEnabled());
         // The current file (readme.txt) loses its description; trainer.zip keeps its own.
         QCOMPARE(editor->DescriptionView()->toPlainText(),
                  QStringLiteral("File description for...readme.txt"));
