@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "app/catalogue_datasets.h"
+#include "app/edit/editor_variant.h"
 #include "app/main/dataset_row_source.h"
 #include "app/main/form1.h"
 #include "app/main/text_output.h"
@@ -15,46 +16,25 @@
 
 namespace hv {
 
-namespace {
-
-struct TFavouriteTable {
-  ViewCode view;
-  std::string_view table;
-  bool with_system;
-};
-
-constexpr TFavouriteTable kFavouriteTables[] = {{ViewCode::PcCheats, "favorit", false},
-                                                {ViewCode::PcWalkthrough, "favoritw", false},
-                                                {ViewCode::Console, "favoritc", true},
-                                                {ViewCode::OwnBase, "favorito", true}};
-
-const TFavouriteTable* FavouriteTableOf(ViewCode view) {
-  for (const TFavouriteTable& t : kFavouriteTables)
-    if (t.view == view) return &t;
-  return nullptr;
-}
-
-}  // namespace
-
 std::shared_ptr<TableRows> TForm1::FavouriteRows(ViewCode view) const {
-  const TFavouriteTable* table_def = FavouriteTableOf(view);
+  const TEditorVariant* variant = EditorVariantOfView(view);
   auto* catalogue = dynamic_cast<CatalogueDatasets*>(catalogue_.get());
-  if (table_def == nullptr || catalogue == nullptr) return nullptr;
-  TEasyTable* table = catalogue->Table(table_def->table);
+  if (variant == nullptr || catalogue == nullptr) return nullptr;
+  TEasyTable* table = catalogue->Table(variant->FavouriteTable);
   if (table == nullptr) return nullptr;
   return std::make_shared<DatasetRowSource>(*table);
 }
 
 bool TForm1::CanChangeFavourites(ViewCode view) const {
-  return FavouriteTableOf(view) != nullptr &&
+  return EditorVariantOfView(view) != nullptr &&
          dynamic_cast<CatalogueDatasets*>(catalogue_.get()) != nullptr;
 }
 
 void TForm1::AddFavourite() {
   const ViewCode view = CurrentView;
-  const TFavouriteTable* table_def = FavouriteTableOf(view);
+  const TEditorVariant* variant = EditorVariantOfView(view);
   PageBinding& binding = Binding(view);
-  if (table_def == nullptr || !binding.table || CurrentRow(view) < 0) return;
+  if (variant == nullptr || !binding.table || CurrentRow(view) < 0) return;
   const int id = ListValue(view, "ID").toInt();
   try {
     std::shared_ptr<TableRows> favourites = FavouriteRows(view);
@@ -65,7 +45,8 @@ void TForm1::AddFavourite() {
     entry.Post();
     favourites->Insert();
     favourites->SetFieldValue("Titel", entry.FieldValue("Titel"));
-    if (table_def->with_system) favourites->SetFieldValue("System", entry.FieldValue("System"));
+    if (variant->FavouriteCopiesSystem)
+      favourites->SetFieldValue("System", entry.FieldValue("System"));
     favourites->SetFieldValue("ID", id);
     favourites->Post();
   } catch (const std::exception& e) {
@@ -77,7 +58,7 @@ void TForm1::AddFavourite() {
 void TForm1::RemoveFavourite() {
   const ViewCode view = CurrentView;
   PageBinding& binding = Binding(view);
-  if (FavouriteTableOf(view) == nullptr || !binding.table || CurrentRow(view) < 0) return;
+  if (EditorVariantOfView(view) == nullptr || !binding.table || CurrentRow(view) < 0) return;
   const int id = ListValue(view, "ID").toInt();
   try {
     std::shared_ptr<TableRows> favourites = FavouriteRows(view);
@@ -99,22 +80,21 @@ bool TForm1::EntryOutputSource(QString& text, QString& file_name) const {
   switch (view) {
     case ViewCode::PcCheats:
     case ViewCode::PcWalkthrough:
+    case ViewCode::Console:
     case ViewCode::OwnBase: {
       if (CurrentRow(view) < 0) return false;
-      text = TextView(view)->toPlainText();
-      const QString suffix = view == ViewCode::PcCheats ? QStringLiteral("-pccheat")
-                             : view == ViewCode::PcWalkthrough
-                                 ? QStringLiteral("-walkthr")
-                                 : QStringLiteral("-") + ListValue(view, "System").toString();
-      file_name = StemFileName(title, suffix);
+      // The console page has no text view: its body comes from the list row.
+      text = view == ViewCode::Console ? ListValue(view, "Text")
+                                             .toString()
+                                             .replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                       : TextView(view)->toPlainText();
+      // The same names the editors propose: "-pccheat", "-walkthr" or "-" and the system.
+      const char* suffix = EditorVariantOfView(view)->StemSuffix;
+      file_name =
+          StemFileName(title, *suffix ? QString::fromLatin1(suffix)
+                                      : QStringLiteral("-") + ListValue(view, "System").toString());
       return true;
     }
-    case ViewCode::Console:
-      if (CurrentRow(view) < 0) return false;
-      text =
-          ListValue(view, "Text").toString().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-      file_name = StemFileName(title, QStringLiteral("-") + ListValue(view, "System").toString());
-      return true;
     case ViewCode::SearchEngine: {
       const int row = SearchResults->currentRow();
       if (row < 0 || SearchResults->item(row, 0) == nullptr) return false;

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "app/main/find_dialog.h"
-#include "app/main/text_footer.h"
+#include "app/main/text_output.h"
 
 namespace hv {
 
@@ -89,7 +89,7 @@ Tcheatgros::Tcheatgros(int source, const QString& title, const QString& text, QW
 }
 
 QString Tcheatgros::PrintableText() const {
-  return memo_->toPlainText() + QLatin1Char('\n') + TextFooterLines(2011).join(QLatin1Char('\n'));
+  return TextWithFooter(memo_->toPlainText(), kQuickViewFooterYear);
 }
 
 void Tcheatgros::PrintTo(QPrinter& printer) const {

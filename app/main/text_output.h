@@ -11,9 +11,10 @@ class QPrinter;
 namespace hv {
 
 // The year of the footer's source line: saving and printing from the main window, the send
-// window and the editors, printing from the quick view.
+// window, saving and printing from the editors, printing from the quick view.
 inline constexpr int kMainWindowFooterYear = 2015;
 inline constexpr int kSendFooterYear = 2016;
+inline constexpr int kEditorFooterYear = 2016;
 inline constexpr int kQuickViewFooterYear = 2011;
 
 // The body, a line break and the footer lines (TextFooterLines), lines joined by "\n".
