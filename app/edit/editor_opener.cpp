@@ -36,8 +36,20 @@ void InstallEntryEditors(TForm1& form, CatalogueDatasets& catalogue) {
         services.ExecModal(window);
       };
       AddExchangeHooks(hooks, form, catalogue);
-      TEntryEditor editor(*variant, std::move(tables), services, std::move(hooks), &form);
-      form.ExecModal(editor);
+      const std::shared_ptr<TableRows> entry = tables.entry;
+      try {
+        TEntryEditor editor(*variant, std::move(tables), services, std::move(hooks), &form);
+        form.ExecModal(editor);
+      } catch (const std::exception& e) {
+        // A row the editor cannot read (a damaged page): the engine's message, no editor,
+        // and the row out of edit state again.
+        services.ShowError(&form, QString::fromUtf8(e.what()));
+        try {
+          if (entry->Editing()) entry->Cancel();
+        } catch (const std::exception& cancel) {
+          services.ShowError(&form, QString::fromUtf8(cancel.what()));
+        }
+      }
     }
     form.RefreshListOn(view, id);
   };

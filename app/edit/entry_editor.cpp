@@ -165,7 +165,12 @@ void TEntryEditor::BuildWindow() {
   tabs_->addTab(BuildPictureTab(), QStringLiteral("Screenshot"));
   tabs_->addTab(BuildLinksTab(), QString::fromLatin1(variant_.LinksTab));
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-    if (index == 4) ShowLinks();
+    if (index != 4) return;
+    try {
+      ShowLinks();
+    } catch (const std::exception& e) {
+      services_.ShowError(this, QString::fromUtf8(e.what()));
+    }
   });
   layout->addWidget(tabs_, 1, 0);
   layout->addWidget(BuildInfoBox(), 2, 0);
