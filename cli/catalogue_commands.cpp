@@ -26,32 +26,16 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int64_t NumberOption(hv::cli::Args& a, std::string_view name, int64_t fallback, int64_t min) {
-  const std::optional<std::string> text = a.Option(name);
-  if (!text) return fallback;
-  size_t used = 0;
-  int64_t value = 0;
-  try {
-    value = std::stoll(*text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text->size() || value < min)
-    throw std::runtime_error("--" + std::string(name) + ": not a valid number: " + *text);
-  return value;
-}
-
 hv::cli::HvdbCommand create_catalogue_cmd{
     "create-catalogue",
     "create-catalogue FILE [--entries N] [--seed S] [--force] [--if-missing]  new catalogue "
     "database with generated content",
-    [](hv::cli::Args& a) {
-      const int64_t entries = NumberOption(a, "entries", kDefaultCatalogueEntries, 4);
-      const int64_t seed = NumberOption(a, "seed", 1, 0);
+    {"FILE", "--entries N", "--seed S", "--force", "--if-missing"}, [](hv::cli::Args& a) {
+      const int64_t entries = a.Number("entries", kDefaultCatalogueEntries, 4, 2000000);
+      const int64_t seed = a.Number("seed", 1, 0, UINT32_MAX);
       const bool force = a.Flag("force");
       const bool if_missing = a.Flag("if-missing");
       const std::string file = a.At(0, "FILE");
-      if (entries > 2000000) return Fail("--entries: at most 2000000");
       if (std::filesystem::exists(file)) {
         if (if_missing) return 0;
         if (!force) return Fail(file + " exists; use --force to replace it");
@@ -74,13 +58,13 @@ hv::cli::HvdbCommand export_cmd{
     "export",
     "export FILE TABLE --csv OUT [--password P] [--table-password P]  table rows as CSV "
     "(OUT - for standard output)",
-    [](hv::cli::Args& a) {
+    {"FILE", "TABLE", "--csv OUT", "--password P", "--table-password P"}, [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or(std::string(kCataloguePassword));
       const std::string table_password = a.Option("table-password").value_or("");
       const std::optional<std::string> out = a.Option("csv");
       const std::string file = a.At(0, "FILE");
       const std::string table = a.At(1, "TABLE");
-      if (!out) return Fail("missing argument: --csv OUT");
+      if (!out) throw hv::cli::UsageError("missing option: --csv OUT");
       auto db = TCatalogueDatabase::Open(file, password);
       TCatalogueTableAccess access(*db, table, true, table_password);
       if (*out == "-") {
@@ -100,13 +84,13 @@ hv::cli::HvdbCommand import_cmd{
     "import",
     "import FILE TABLE --csv IN [--password P] [--table-password P]  append CSV rows to a "
     "table",
-    [](hv::cli::Args& a) {
+    {"FILE", "TABLE", "--csv IN", "--password P", "--table-password P"}, [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or(std::string(kCataloguePassword));
       const std::string table_password = a.Option("table-password").value_or("");
       const std::optional<std::string> in = a.Option("csv");
       const std::string file = a.At(0, "FILE");
       const std::string table = a.At(1, "TABLE");
-      if (!in) return Fail("missing argument: --csv IN");
+      if (!in) throw hv::cli::UsageError("missing option: --csv IN");
       std::string text;
       if (*in == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());

@@ -25,17 +25,15 @@ void WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, s
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
-TCompressionLevel ParseLevel(Args& args) {
-  const auto text = args.Option("level");
-  if (!text) throw std::runtime_error("missing argument: --level N");
-  const int level = std::stoi(*text);
-  if (level < 0 || level > 255) throw std::runtime_error("level out of range: " + *text);
+TCompressionLevel ParseLevel(const Args& args) {
+  const int64_t level = args.Number("level", -1, 0, 255);
+  if (level < 0) throw UsageError("missing option: --level N");
   return static_cast<TCompressionLevel>(level);
 }
 
 HvdbCommand compress_cmd{"compress",
                          "compress --level N IN OUT  compress a file as a BLOB value is compressed",
-                         [](Args& args) {
+                         {"IN", "OUT", "--level N"}, [](Args& args) {
                            const TCompressionLevel level = ParseLevel(args);
                            const std::vector<uint8_t> input = ReadWholeFile(args.At(0, "IN"));
                            std::vector<uint8_t> output;
@@ -52,11 +50,11 @@ HvdbCommand compress_cmd{"compress",
 HvdbCommand decompress_cmd{
     "decompress",
     "decompress --level N --size BYTES IN OUT  decompress a file with its uncompressed size",
-    [](Args& args) {
+    {"IN", "OUT", "--level N", "--size BYTES"}, [](Args& args) {
       const TCompressionLevel level = ParseLevel(args);
-      const auto size_text = args.Option("size");
-      if (!size_text) throw std::runtime_error("missing argument: --size BYTES");
-      size_t size = std::stoull(*size_text);
+      const int64_t size_value = args.Number("size", -1, 0, INT32_MAX);
+      if (size_value < 0) throw UsageError("missing option: --size BYTES");
+      size_t size = static_cast<size_t>(size_value);
       const std::vector<uint8_t> input = ReadWholeFile(args.At(0, "IN"));
       std::vector<uint8_t> output;
       if (!aaDecompressBuffer(input, output, level, size)) {

@@ -49,14 +49,14 @@ void List(TESingleFileSystem& fs, const std::string& folder, int depth) {
 
 hv::cli::HvdbCommand create_cmd{
     "create", "create FILE [--password P] [--mode compact|normal|large]  new empty container",
-    [](hv::cli::Args& a) {
+    {"FILE", "--password P", "--mode M"}, [](hv::cli::Args& a) {
       const std::string pw = a.Option("password").value_or("");
       const std::string mode = a.Option("mode").value_or("normal");
       const int m = mode == "compact"  ? hv::dfmCompact
                     : mode == "normal" ? hv::dfmNormal
                     : mode == "large"  ? hv::dfmLarge
                                        : -1;
-      if (m < 0) return Fail("unknown mode '" + mode + "' (compact, normal or large)");
+      if (m < 0) throw hv::cli::UsageError("unknown mode '" + mode + "' (compact, normal or large)");
       const hv::TPageLayout l = hv::PageLayoutForMode(m);
       TESingleFileSystem fs(a.At(0, "FILE"), hv::kOpenModeCreate, false, pw, "", "", l.PageSize,
                             l.ExtentPageCount);
@@ -64,7 +64,7 @@ hv::cli::HvdbCommand create_cmd{
     }};
 
 hv::cli::HvdbCommand ls_cmd{"ls", "ls FILE [--password P]  list the files of a container",
-                            [](hv::cli::Args& a) {
+                            {"FILE", "--password P"}, [](hv::cli::Args& a) {
                               const std::string pw = a.Option("password").value_or("");
                               auto fs = OpenContainer(a.At(0, "FILE"), pw, false);
                               List(*fs, "", 0);
@@ -73,7 +73,7 @@ hv::cli::HvdbCommand ls_cmd{"ls", "ls FILE [--password P]  list the files of a c
 
 hv::cli::HvdbCommand cat_cmd{
     "cat", "cat FILE PATH [--password P]  write a file of a container to standard output",
-    [](hv::cli::Args& a) {
+    {"FILE", "PATH", "--password P"}, [](hv::cli::Args& a) {
       const std::string pw = a.Option("password").value_or("");
       auto fs = OpenContainer(a.At(0, "FILE"), pw, false);
       const std::string& path = a.At(1, "PATH");
@@ -93,7 +93,7 @@ hv::cli::HvdbCommand cat_cmd{
 
 hv::cli::HvdbCommand put_cmd{
     "put", "put FILE PATH SRC [--password P]  store the disk file SRC as PATH in a container",
-    [](hv::cli::Args& a) {
+    {"FILE", "PATH", "SRC", "--password P"}, [](hv::cli::Args& a) {
       const std::string pw = a.Option("password").value_or("");
       const std::string& src = a.At(2, "SRC");
       std::ifstream in(src, std::ios::binary);
@@ -118,7 +118,8 @@ hv::cli::HvdbCommand put_cmd{
     }};
 
 hv::cli::HvdbCommand rm_cmd{
-    "rm", "rm FILE PATH [--password P]  delete a file of a container", [](hv::cli::Args& a) {
+    "rm", "rm FILE PATH [--password P]  delete a file of a container",
+    {"FILE", "PATH", "--password P"}, [](hv::cli::Args& a) {
       const std::string pw = a.Option("password").value_or("");
       auto fs = OpenContainer(a.At(0, "FILE"), pw, true);
       const std::string& path = a.At(1, "PATH");
@@ -130,7 +131,7 @@ hv::cli::HvdbCommand rm_cmd{
 
 hv::cli::HvdbCommand info_cmd{
     "info", "info FILE [--password P]  header fields, counts and encryption of a container",
-    [](hv::cli::Args& a) {
+    {"FILE", "--password P"}, [](hv::cli::Args& a) {
       const std::string pw = a.Option("password").value_or("");
       auto fs = OpenContainer(a.At(0, "FILE"), pw, false);
       const hv::TESFSHeader& h = fs->PageFile().Header();

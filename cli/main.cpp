@@ -1,5 +1,7 @@
 // hvdb: command-line access to HintVault databases and containers. Sub-commands register
-// themselves (cli/command.h); errors print the engine's message and exit non-zero.
+// themselves (cli/command.h); a command line that does not match the command's declaration
+// prints the usage line and exits with 2, errors while running print the engine's message and
+// exit non-zero.
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -31,9 +33,14 @@ int main(int argc, char** argv) {
   }
   for (const auto& c : hv::cli::Commands()) {
     if (c.name != name) continue;
-    hv::cli::Args args(std::vector<std::string>(argv + 2, argv + argc));
     try {
+      hv::cli::Args args(c.def, std::vector<std::string>(argv + 2, argv + argc));
       return c.run(args);
+    } catch (const hv::cli::UsageError& e) {
+      const std::string usage = c.usage.substr(0, c.usage.find('\n'));
+      std::fprintf(stderr, "hvdb %s: %s\nusage: hvdb %s\n", name.c_str(), e.what(),
+                   usage.c_str());
+      return 2;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "hvdb %s: %s\n", name.c_str(), e.what());
       return 1;

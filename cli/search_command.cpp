@@ -37,10 +37,12 @@ std::array<bool, kSearchCatalogueCount> ParseInclude(const std::string& list) {
     } else if (word == "own") {
       include[3] = true;
     } else if (!word.empty()) {
-      throw std::runtime_error("--include: unknown catalogue '" + word +
-                               "' (pc, walk, console, own)");
+      throw hv::cli::UsageError("--include: unknown catalogue '" + word +
+                                "' (pc, walk, console, own)");
     }
   }
+  if (include == std::array<bool, kSearchCatalogueCount>{})
+    throw hv::cli::UsageError("--include: no catalogue named (pc, walk, console, own)");
   return include;
 }
 
@@ -48,6 +50,8 @@ hv::cli::HvdbCommand search_cmd{
     "search",
     "search FILE QUERY [--content] [--no-whole-word] [--exact-case] "
     "[--include pc,walk,console,own] [--password P]  full-text search of the catalogues",
+    {"FILE", "QUERY", "--content", "--no-whole-word", "--exact-case", "--include LIST",
+     "--password P"},
     [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or(std::string(kCataloguePassword));
       const std::optional<std::string> include = a.Option("include");

@@ -92,7 +92,7 @@ const hv::cli::HvdbCommand sql_cmd{
     "sql FILE \"statement\" [--password P]  run SQL statements over a database; a query\n"
     "      prints a header of field names, one tab-separated line per row (NULL as NULL)\n"
     "      and \"<n> row(s)\"; other statements print \"<n> row(s) affected\" or \"OK\"",
-    [](hv::cli::Args& a) {
+    {"FILE", "statement", "--password P"}, [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or("");
       const std::string& file = a.At(0, "FILE");
       const std::string& sql = a.At(1, "statement");

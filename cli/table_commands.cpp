@@ -268,10 +268,10 @@ int CheckTable(TEasyDataManager& m) {
 hv::cli::HvdbCommand table_cmd{
     "table",
     "table FILE TABLE [--limit N] [--password P] [--table-password P]  header, fields, rows",
-    [](hv::cli::Args& a) {
+    {"FILE", "TABLE", "--limit N", "--password P", "--table-password P"}, [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or("");
       const std::string table_password = a.Option("table-password").value_or(password);
-      const int64_t limit = std::stoll(a.Option("limit").value_or("-1"));
+      const int64_t limit = a.Number("limit", -1, 0, INT64_MAX);
       const std::string file = a.At(0, "FILE");
       const std::string table = a.At(1, "TABLE");
       hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kRead);
@@ -283,7 +283,7 @@ hv::cli::HvdbCommand table_cmd{
 
 hv::cli::HvdbCommand check_cmd{
     "check", "check FILE [--password P] [--table-password P]  verify every table",
-    [](hv::cli::Args& a) {
+    {"FILE", "--password P", "--table-password P"}, [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or("");
       const std::string table_password = a.Option("table-password").value_or(password);
       const std::string file = a.At(0, "FILE");
