@@ -1,11 +1,10 @@
 // Block compression speed and ratio at levels 1-3 on the 2 MB mixed-text vector
-// (HV_SHARED_TESTDATA/ppmd/mixed2m.in). The MB/s counter is 10^6 input bytes per second of
+// (tests/data/ppmd/mixed2m.in). The MB/s counter is 10^6 input bytes per second of
 // CPU time of the benchmark thread (steadier than wall time on a shared machine); ratio is
 // compressed size / input size. Reference coder figures on this input, for comparison:
 // level 2 encode 15.5 MB/s, decode 14.9 MB/s; level 3 encode 3.8, decode 4.5.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -17,10 +16,7 @@ namespace {
 
 const std::vector<uint8_t>& Input() {
   static const std::vector<uint8_t> data = [] {
-    const char* root = std::getenv("HV_SHARED_TESTDATA");
-    const std::string path =
-        std::string(root ? root : "/work/shared/testdata") + "/ppmd/mixed2m.in";
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(HV_BENCH_TEST_DATA "/ppmd/mixed2m.in", std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
   }();
   return data;
@@ -39,7 +35,7 @@ void BM_Compress(benchmark::State& state) {
   const auto level = static_cast<hv::TCompressionLevel>(state.range(0));
   const std::vector<uint8_t>& input = Input();
   if (input.empty()) {
-    state.SkipWithError("mixed2m.in not found (set HV_SHARED_TESTDATA)");
+    state.SkipWithError("tests/data/ppmd/mixed2m.in not found");
     return;
   }
   std::vector<uint8_t> out;
@@ -55,7 +51,7 @@ void BM_Decompress(benchmark::State& state) {
   const auto level = static_cast<hv::TCompressionLevel>(state.range(0));
   const std::vector<uint8_t>& input = Input();
   if (input.empty()) {
-    state.SkipWithError("mixed2m.in not found (set HV_SHARED_TESTDATA)");
+    state.SkipWithError("tests/data/ppmd/mixed2m.in not found");
     return;
   }
   std::vector<uint8_t> packed;

@@ -31,14 +31,12 @@ function(hv_tests dir)
   set(runtime ${CMAKE_BINARY_DIR}/test-runtime)
   file(MAKE_DIRECTORY ${runtime})
   file(CHMOD ${runtime} DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-  set(env "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime};HV_SHARED_TESTDATA=${PROJECT_SOURCE_DIR}/../shared/testdata;HV_SOURCE_DIR=${PROJECT_SOURCE_DIR};LC_ALL=C.UTF-8")
+  set(env "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${runtime};HV_SOURCE_DIR=${PROJECT_SOURCE_DIR};LC_ALL=C.UTF-8")
 
   file(GLOB gtests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
   if(gtests)
     add_executable(${stem}_tests ${gtests} ${PROJECT_SOURCE_DIR}/tests/support/test_environment.cpp)
-    target_compile_definitions(${stem}_tests PRIVATE
-      HV_TEST_SHARED_TESTDATA="${PROJECT_SOURCE_DIR}/../shared/testdata"
-      HV_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    target_compile_definitions(${stem}_tests PRIVATE HV_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     target_link_libraries(${stem}_tests PRIVATE ${ARG_LINKS} GTest::gtest_main GTest::gmock)
     target_include_directories(${stem}_tests PRIVATE ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
     gtest_discover_tests(${stem}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120

@@ -11,7 +11,6 @@ cmake --preset debug >/dev/null
 cmake --build --preset debug -j "$jobs"
 # Test environment for every test (the per-test lists of discovered GoogleTests keep only their
 # first entry, so the variables are set here as well).
-export HV_SHARED_TESTDATA=${HV_SHARED_TESTDATA:-$PWD/../shared/testdata}
 export HV_SOURCE_DIR=$PWD
 export LC_ALL=C.UTF-8
 XDG_RUNTIME_DIR=$(mktemp -d)

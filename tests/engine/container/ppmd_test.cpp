@@ -1,7 +1,7 @@
-// PPMd variant G blocks against the vectors made with the reference coder.
+// PPMd variant G blocks against the vectors made with the reference coder (tests/data/ppmd,
+// described in the README there). A missing or unreadable vector fails the test.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -17,19 +17,18 @@ namespace hv {
 namespace {
 
 std::filesystem::path VectorDir() {
-  const char* root = std::getenv("HV_SHARED_TESTDATA");
-  if (root == nullptr) return {};
-  return std::filesystem::path(root) / "ppmd";
+  return std::filesystem::path(HV_TEST_SOURCE_DIR) / "tests" / "data" / "ppmd";
 }
 
+// The bytes of a vector; a missing or empty file is a failure of the calling test (every
+// vector holds at least one byte).
 std::vector<uint8_t> Load(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) bytes.clear();
+  if (bytes.empty()) ADD_FAILURE() << "test vector missing or unreadable: " << path;
+  return bytes;
 }
-
-#define SKIP_WITHOUT_VECTORS()                                                    \
-  if (VectorDir().empty() || !std::filesystem::exists(VectorDir() / "README.md")) \
-  GTEST_SKIP() << "HV_SHARED_TESTDATA/ppmd is absent: reference vectors not checked"
 
 struct RawBlockCase {
   const char* input;
@@ -47,13 +46,13 @@ const RawBlockCase kRawBlocks[] = {
 };
 
 TEST(PpmdBlockTest, RawBlocksMatchReferenceBothWays) {
-  SKIP_WITHOUT_VECTORS();
   TPpmdModel model;
   for (const RawBlockCase& c : kRawBlocks) {
     SCOPED_TRACE(c.block);
     const std::vector<uint8_t> input = Load(VectorDir() / c.input);
     const std::vector<uint8_t> expected = Load(VectorDir() / c.block);
     ASSERT_FALSE(input.empty());
+    ASSERT_FALSE(expected.empty());
     std::vector<uint8_t> encoded;
     model.EncodeBlock(input, c.order, c.memory_mb, encoded);
     EXPECT_EQ(encoded, expected);
@@ -116,6 +115,7 @@ void CheckBuffers(std::initializer_list<const char*> names) {
                                      std::pair{TCompressionLevel::clMax, ".l3"}}) {
       SCOPED_TRACE(std::string(name) + ext);
       const std::vector<uint8_t> expected = Load(VectorDir() / (std::string(name) + ext));
+      ASSERT_FALSE(expected.empty());
       std::vector<uint8_t> out;
       size_t out_size = 0;
       ASSERT_TRUE(aaCompressBuffer(input, out, level, out_size));
@@ -132,14 +132,12 @@ void CheckBuffers(std::initializer_list<const char*> names) {
 }
 
 TEST(PpmdBufferTest, ShortInputsMatchReferenceBothWays) {
-  SKIP_WITHOUT_VECTORS();
   CheckBuffers({"one_byte", "sentence"});
 }
 
 // Longer inputs: the 2 MB one spans several blocks at level 2 and fills nearly all of the
 // level-3 pool in its first block.
 TEST(PpmdBufferTest, LongInputsMatchReferenceBothWays) {
-  SKIP_WITHOUT_VECTORS();
   CheckBuffers({"text20k", "random64k", "repeat100k", "image_bmp", "mixed2m"});
 }
 
