@@ -7,6 +7,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "engine/container/little_endian.h"
 #include "engine/container/ppmd_model.h"
 
 namespace hv {
@@ -30,13 +31,6 @@ struct SharedModel {
 SharedModel& Shared() {
   static SharedModel shared;
   return shared;
-}
-
-void PutUint32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetUint32(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool DeflateLevel1(const uint8_t* in, size_t n, std::vector<uint8_t>& out, size_t& out_size) {
@@ -117,7 +111,7 @@ bool CompressPpmd(const uint8_t* in, size_t n, std::vector<uint8_t>& out, size_t
     out.resize(length_at + 4);
     shared.model.EncodeBlock(std::span<const uint8_t>(in + pos, len), level.order, level.memory_mb,
                              out);
-    PutUint32(out.data() + length_at, static_cast<uint32_t>(out.size() - length_at - 4));
+    WriteLE<uint32_t>(out.data() + length_at, static_cast<uint32_t>(out.size() - length_at - 4));
   }
   out_size = out.size();
   return out_size > 0;
@@ -131,7 +125,7 @@ bool DecompressPpmd(const uint8_t* in, size_t n, std::vector<uint8_t>& out, size
   std::lock_guard<std::mutex> lock(shared.mutex);
   while (pos < n) {
     if (n - pos < 4) return false;
-    const uint32_t len = GetUint32(in + pos);
+    const uint32_t len = ReadLE<uint32_t>(in + pos);
     pos += 4;
     if (len > n - pos) return false;
     const ptrdiff_t got =

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "engine/container/crc16.h"
+#include "engine/container/little_endian.h"
 
 namespace hv {
 namespace {
@@ -21,22 +22,10 @@ constexpr char kSignature[8] = {'A', 'A', 'S', 'F', 'S', 'S', 'G', 'N'};
 constexpr const char* kCorruptedHeader =
     "TESingleFileSystem.LoadHeader - Invalid ESFS file, header is corrupted.";
 
-void PutU32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* in) {
-  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
-}
-void PutI32(uint8_t* out, int32_t value) {
-  PutU32(out, static_cast<uint32_t>(value));
-}
-int32_t GetI32(const uint8_t* in) {
-  return static_cast<int32_t>(GetU32(in));
-}
-
 uint32_t HeaderChecksum(std::span<const uint8_t, kContainerHeaderSize> image) {
   uint32_t sum = 0;
-  for (int offset = 12; offset < kContainerHeaderSize; offset += 4) sum ^= GetU32(&image[offset]);
+  for (int offset = 12; offset < kContainerHeaderSize; offset += 4)
+    sum ^= ReadLE<uint32_t>(&image[offset]);
   return sum;
 }
 
@@ -64,8 +53,8 @@ TPageLayout PageLayoutForMode(int mode) {
 
 void TPageHeader::Encode(std::span<uint8_t, kPageHeaderSize> out) const {
   std::memset(out.data(), 0, out.size());
-  PutI32(&out[0], LinkPageNo);
-  PutU32(&out[4], DataChecksum);
+  WriteLE<int32_t>(&out[0], LinkPageNo);
+  WriteLE<uint32_t>(&out[4], DataChecksum);
   out[8] = PageType;
   out[9] = EncryptionType;
   out[10] = ChecksumType;
@@ -73,8 +62,8 @@ void TPageHeader::Encode(std::span<uint8_t, kPageHeaderSize> out) const {
 
 TPageHeader TPageHeader::Decode(std::span<const uint8_t, kPageHeaderSize> in) {
   TPageHeader header;
-  header.LinkPageNo = GetI32(&in[0]);
-  header.DataChecksum = GetU32(&in[4]);
+  header.LinkPageNo = ReadLE<int32_t>(&in[0]);
+  header.DataChecksum = ReadLE<uint32_t>(&in[4]);
   header.PageType = in[8];
   header.EncryptionType = in[9];
   header.ChecksumType = in[10];
@@ -84,36 +73,36 @@ TPageHeader TPageHeader::Decode(std::span<const uint8_t, kPageHeaderSize> in) {
 std::array<uint8_t, kContainerHeaderSize> TESFSHeader::Encode() const {
   std::array<uint8_t, kContainerHeaderSize> image{};
   std::memcpy(image.data(), kSignature, 8);
-  PutU32(&image[12], std::bit_cast<uint32_t>(Version));
-  PutI32(&image[16], PageSize);
-  PutI32(&image[20], ExtentPageCount);
-  PutI32(&image[24], FirstExtentPageNo);
-  PutI32(&image[28], GAMPageCount);
-  PutI32(&image[32], PFSPageCount);
-  PutI32(&image[36], DIRPageCount);
-  PutI32(&image[40], FirstDIRPageNo);
-  PutI32(&image[44], DIRItemCount);
-  PutI32(&image[48], PageCount);
+  WriteLE<uint32_t>(&image[12], std::bit_cast<uint32_t>(Version));
+  WriteLE<int32_t>(&image[16], PageSize);
+  WriteLE<int32_t>(&image[20], ExtentPageCount);
+  WriteLE<int32_t>(&image[24], FirstExtentPageNo);
+  WriteLE<int32_t>(&image[28], GAMPageCount);
+  WriteLE<int32_t>(&image[32], PFSPageCount);
+  WriteLE<int32_t>(&image[36], DIRPageCount);
+  WriteLE<int32_t>(&image[40], FirstDIRPageNo);
+  WriteLE<int32_t>(&image[44], DIRItemCount);
+  WriteLE<int32_t>(&image[48], PageCount);
   std::memcpy(&image[52], PasswordRecord.data(), PasswordRecord.size());
   image[224] = Encrypted;
-  PutU32(&image[8], HeaderChecksum(image));
+  WriteLE<uint32_t>(&image[8], HeaderChecksum(image));
   return image;
 }
 
 std::optional<TESFSHeader> TESFSHeader::Decode(std::span<const uint8_t, kContainerHeaderSize> in) {
   if (std::memcmp(in.data(), kSignature, 8) != 0) return std::nullopt;
-  if (GetU32(&in[8]) != HeaderChecksum(in)) return std::nullopt;
+  if (ReadLE<uint32_t>(&in[8]) != HeaderChecksum(in)) return std::nullopt;
   TESFSHeader header;
-  header.Version = std::bit_cast<float>(GetU32(&in[12]));
-  header.PageSize = GetI32(&in[16]);
-  header.ExtentPageCount = GetI32(&in[20]);
-  header.FirstExtentPageNo = GetI32(&in[24]);
-  header.GAMPageCount = GetI32(&in[28]);
-  header.PFSPageCount = GetI32(&in[32]);
-  header.DIRPageCount = GetI32(&in[36]);
-  header.FirstDIRPageNo = GetI32(&in[40]);
-  header.DIRItemCount = GetI32(&in[44]);
-  header.PageCount = GetI32(&in[48]);
+  header.Version = std::bit_cast<float>(ReadLE<uint32_t>(&in[12]));
+  header.PageSize = ReadLE<int32_t>(&in[16]);
+  header.ExtentPageCount = ReadLE<int32_t>(&in[20]);
+  header.FirstExtentPageNo = ReadLE<int32_t>(&in[24]);
+  header.GAMPageCount = ReadLE<int32_t>(&in[28]);
+  header.PFSPageCount = ReadLE<int32_t>(&in[32]);
+  header.DIRPageCount = ReadLE<int32_t>(&in[36]);
+  header.FirstDIRPageNo = ReadLE<int32_t>(&in[40]);
+  header.DIRItemCount = ReadLE<int32_t>(&in[44]);
+  header.PageCount = ReadLE<int32_t>(&in[48]);
   std::memcpy(header.PasswordRecord.data(), &in[52], header.PasswordRecord.size());
   header.Encrypted = in[224];
   return header;
@@ -124,7 +113,7 @@ uint32_t ComputeChecksum(uint8_t checksum_type, std::span<const uint8_t> data) {
     const size_t words = data.size() / 4;
     if constexpr (std::endian::native != std::endian::little) {
       uint32_t sum = 0;
-      for (size_t i = 0; i < words; ++i) sum ^= GetU32(&data[i * 4]);
+      for (size_t i = 0; i < words; ++i) sum ^= ReadLE<uint32_t>(&data[i * 4]);
       return sum;
     }
     // On a little-endian machine the XOR of 64-bit words folds into the XOR of their
@@ -137,7 +126,7 @@ uint32_t ComputeChecksum(uint8_t checksum_type, std::span<const uint8_t> data) {
       wide ^= word;
     }
     uint32_t sum = static_cast<uint32_t>(wide) ^ static_cast<uint32_t>(wide >> 32);
-    if (words % 2 != 0) sum ^= GetU32(&data[pairs * 8]);
+    if (words % 2 != 0) sum ^= ReadLE<uint32_t>(&data[pairs * 8]);
     return sum;
   }
   if (checksum_type == 1) return Crc16Arc(data);

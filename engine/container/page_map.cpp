@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "engine/container/directory.h"
+#include "engine/container/little_endian.h"
 
 namespace hv {
 namespace {
@@ -17,16 +18,6 @@ namespace {
 
 int64_t CeilDiv(int64_t a, int64_t b) {
   return a <= 0 ? 0 : (a + b - 1) / b;
-}
-
-void PutI32(uint8_t* out, int32_t v) {
-  const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t GetI32(const uint8_t* in) {
-  return static_cast<int32_t>(uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 |
-                              uint32_t{in[3]} << 24);
 }
 
 constexpr int64_t kMaxPages = std::numeric_limits<int32_t>::max();
@@ -79,7 +70,7 @@ void TUserFilePageMapManager::GetMaps(const TDIREntry& entry, TIntegerArray*& ma
         }
         map->Add(page);
         for (int32_t s = 0; s < pm_ && data->Count() < n; ++s) {
-          const int32_t p = GetI32(buf.data() + 4 * s);
+          const int32_t p = ReadLE<int32_t>(buf.data() + 4 * s);
           if (!ValidPage(p))
             Raise("TUserFilePageMapManager.GetMaps - Invalid page No in map chain.");
           data->Add(p);
@@ -115,7 +106,7 @@ bool TUserFilePageMapManager::WriteMapPages(const TIntegerArray& map, const TInt
     const int64_t lo = static_cast<int64_t>(j) * pm_;
     const int64_t hi = std::min<int64_t>(lo + pm_, data.Count());
     for (int64_t k = lo; k < hi; ++k) {
-      PutI32(buf.data() + 4 * (k - lo), data[static_cast<int32_t>(k)]);
+      WriteLE<int32_t>(buf.data() + 4 * (k - lo), data[static_cast<int32_t>(k)]);
     }
     TPageHeader hdr;
     hdr.LinkPageNo = j + 1 < map.Count() ? map[j + 1] : -1;

@@ -9,6 +9,7 @@
 
 #include "engine/container/cipher.h"
 #include "engine/container/crc16.h"
+#include "engine/container/little_endian.h"
 #include "engine/container/locale_text.h"
 
 namespace hv {
@@ -16,14 +17,6 @@ namespace {
 
 // Key string that encrypts the question of a record.
 constexpr std::string_view kQuestionKey = "hJ7%Lr-9Wk*Eu!3yM";
-
-void PutU32(uint8_t* out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-uint32_t GetU32(const uint8_t* in) {
-  return uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
-}
 
 }  // namespace
 
@@ -56,7 +49,7 @@ void BuildPasswordRecord(std::span<uint8_t, kPasswordRecordSize> record, std::st
   }
   std::array<uint8_t, kObjectKeySize> key = RandomObjectKey();
   std::fill(record.begin(), record.end(), 0);
-  PutU32(&record[64], Crc16Arc(key));
+  WriteLE<uint32_t>(&record[64], Crc16Arc(key));
   std::copy(key.begin(), key.end(), record.begin());
   EncryptBuffer(ansi_password, record.subspan(0, 32));
   std::fill(key.begin(), key.end(), 0);
@@ -65,7 +58,7 @@ void BuildPasswordRecord(std::span<uint8_t, kPasswordRecordSize> record, std::st
     std::memcpy(&record[72], ansi_question.data(), ansi_question.size());
     std::memcpy(&record[32], ansi_password.data(), ansi_password.size());
     EncryptBuffer(kQuestionKey, record.subspan(72, 100));
-    PutU32(&record[68], Crc16Arc(record.subspan(32, 32)));
+    WriteLE<uint32_t>(&record[68], Crc16Arc(record.subspan(32, 32)));
     EncryptBuffer(ansi_answer, record.subspan(32, 32));
   }
 }
@@ -76,7 +69,7 @@ std::optional<std::string> OpenPasswordRecord(std::span<const uint8_t, kPassword
   std::array<uint8_t, kObjectKeySize> key{};
   std::copy_n(record.begin(), kObjectKeySize, key.begin());
   DecryptBuffer(Utf8ToAnsi(password), key);
-  if (uint32_t{Crc16Arc(key)} != GetU32(&record[64])) return std::nullopt;
+  if (uint32_t{Crc16Arc(key)} != ReadLE<uint32_t>(&record[64])) return std::nullopt;
   std::string key_string(reinterpret_cast<const char*>(key.data()), key.size());
   key_string.push_back('\0');
   return key_string;

@@ -13,6 +13,7 @@
 
 #include "engine/container/cipher.h"
 #include "engine/container/compression.h"
+#include "engine/container/little_endian.h"
 #include "engine/table/crc32_text.h"
 
 namespace hv {
@@ -24,31 +25,6 @@ constexpr int64_t kMaxFilePosition = std::numeric_limits<int32_t>::max();
 // zlib never expands by more than about 1032:1; a recorded image length beyond this ratio
 // cannot be right and is not allocated.
 constexpr int64_t kMaxInflateRatio = 1100;
-
-int32_t GetInt32(const uint8_t* p) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return static_cast<int32_t>(v);
-}
-
-void PutInt32(uint8_t* p, int32_t value) {
-  const auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-double GetDouble(const uint8_t* p) {
-  uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | p[i];
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
-void PutDouble(uint8_t* p, double value) {
-  uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
 
 [[noreturn]] void Fail(const std::string& message) {
   throw std::runtime_error(message);
@@ -72,12 +48,12 @@ std::string SizeNumbers(int level, int64_t k, int64_t t_size, int64_t h_size) {
 
 // The fields of the stored header at `q` but its parts; returns its part count.
 int32_t DecodeHeaderFields(const uint8_t* q, BLOBHeaderType& h) {
-  h.PartListOffset = GetInt32(q + 4);
-  h.StoredSize = GetInt32(q + 8);
-  h.ValueSize = GetInt32(q + 12);
+  h.PartListOffset = ReadLE<int32_t>(q + 4);
+  h.StoredSize = ReadLE<int32_t>(q + 8);
+  h.ValueSize = ReadLE<int32_t>(q + 12);
   std::memcpy(h.BLOBCRC.data(), q + 16, h.BLOBCRC.size());
   std::memcpy(h.Filler.data(), q + 29, h.Filler.size());
-  return GetInt32(q);
+  return ReadLE<int32_t>(q);
 }
 
 // A part is usable when its blocks lie at non-negative positions a 32-bit file can reach.
@@ -297,7 +273,7 @@ void TBLOBStore::LoadBLOBHeaders() {
     return;
   }
   if (bytes.size() < 4) Fail(corrupted);
-  const int32_t length = GetInt32(bytes.data());
+  const int32_t length = ReadLE<int32_t>(bytes.data());
   const int64_t packed = static_cast<int64_t>(bytes.size()) - 4;
   if (length < kBLOBFileHeaderSize || length > packed * kMaxInflateRatio + 1024) {
     Fail(corrupted);
@@ -318,11 +294,11 @@ std::optional<BLOBFileHeaderType> TBLOBStore::UsableFileHeader(
   if (image.size() < static_cast<size_t>(kBLOBFileHeaderSize)) return std::nullopt;
   const uint8_t* p = image.data();
   BLOBFileHeaderType fh;
-  fh.BLOBBlockSize = GetInt32(p);
-  fh.FreePartCount = GetInt32(p + 4);
-  fh.BLOBFieldCount = GetInt32(p + 8);
-  fh.RecordCount = GetInt32(p + 12);
-  fh.Version = GetDouble(p + 16);
+  fh.BLOBBlockSize = ReadLE<int32_t>(p);
+  fh.FreePartCount = ReadLE<int32_t>(p + 4);
+  fh.BLOBFieldCount = ReadLE<int32_t>(p + 8);
+  fh.RecordCount = ReadLE<int32_t>(p + 12);
+  fh.Version = ReadLE<double>(p + 16);
   if (fh.BLOBBlockSize <= 0 || fh.BLOBBlockSize > kMaxBLOBBlockSize || fh.FreePartCount < 0 ||
       fh.RecordCount < 0 || fh.BLOBFieldCount != file_header_.BLOBFieldCount) {
     return std::nullopt;
@@ -359,8 +335,8 @@ int64_t TBLOBStore::ParseImage(std::span<const uint8_t> image) {
     out.resize(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
       const uint8_t* q = p + offset + static_cast<int64_t>(i) * kBLOBPartSize;
-      out[i].FirstBlock = GetInt32(q);
-      out[i].BlockCount = GetInt32(q + 4);
+      out[i].FirstBlock = ReadLE<int32_t>(q);
+      out[i].BlockCount = ReadLE<int32_t>(q + 4);
       if (!PartFits(out[i], bs)) Fail(damaged);
     }
   };
@@ -432,21 +408,21 @@ std::vector<uint8_t> TBLOBStore::BuildImage() {
 
   std::vector<uint8_t> image(static_cast<size_t>(size));
   uint8_t* p = image.data();
-  PutInt32(p, file_header_.BLOBBlockSize);
-  PutInt32(p + 4, file_header_.FreePartCount);
-  PutInt32(p + 8, file_header_.BLOBFieldCount);
-  PutInt32(p + 12, file_header_.RecordCount);
-  PutDouble(p + 16, kBLOBImageVersion);
+  WriteLE<int32_t>(p, file_header_.BLOBBlockSize);
+  WriteLE<int32_t>(p + 4, file_header_.FreePartCount);
+  WriteLE<int32_t>(p + 8, file_header_.BLOBFieldCount);
+  WriteLE<int32_t>(p + 12, file_header_.RecordCount);
+  WriteLE<double>(p + 16, kBLOBImageVersion);
   uint8_t* q = p + kBLOBFileHeaderSize;
   auto put_part = [](uint8_t* at, const BLOBPartType& part) {
-    PutInt32(at, part.FirstBlock);
-    PutInt32(at + 4, part.BlockCount);
+    WriteLE<int32_t>(at, part.FirstBlock);
+    WriteLE<int32_t>(at + 4, part.BlockCount);
   };
   for (const BLOBHeaderType& h : headers_) {
-    PutInt32(q, h.PartCount());
-    PutInt32(q + 4, h.PartListOffset);
-    PutInt32(q + 8, h.StoredSize);
-    PutInt32(q + 12, h.ValueSize);
+    WriteLE<int32_t>(q, h.PartCount());
+    WriteLE<int32_t>(q + 4, h.PartListOffset);
+    WriteLE<int32_t>(q + 8, h.StoredSize);
+    WriteLE<int32_t>(q + 12, h.ValueSize);
     std::memcpy(q + 16, h.BLOBCRC.data(), h.BLOBCRC.size());
     std::memcpy(q + 29, h.Filler.data(), h.Filler.size());
     for (int32_t i = 0; i < h.PartCount(); ++i) {
@@ -486,7 +462,7 @@ void TBLOBStore::SaveBLOBHeaders() {
          settings_.table_name);
   }
   std::vector<uint8_t> out(packed_size + 4);
-  PutInt32(out.data(), static_cast<int32_t>(image.size()));
+  WriteLE<int32_t>(out.data(), static_cast<int32_t>(image.size()));
   std::memcpy(out.data() + 4, packed.data(), packed_size);
   bif_.SetSize(static_cast<int32_t>(out.size()));
   bif_.SetPosition(0);
@@ -573,8 +549,8 @@ const BLOBHeaderType& TBLOBStore::HeaderForRead(size_t index) {
   h.parts.resize(static_cast<size_t>(std::max(part_count, 0)));
   for (size_t i = 0; i < h.parts.size(); ++i) {
     const uint8_t* r = p + h.PartListOffset + i * static_cast<size_t>(kBLOBPartSize);
-    h.parts[i].FirstBlock = GetInt32(r);
-    h.parts[i].BlockCount = GetInt32(r + 4);
+    h.parts[i].FirstBlock = ReadLE<int32_t>(r);
+    h.parts[i].BlockCount = ReadLE<int32_t>(r + 4);
   }
   return h;
 }
@@ -713,8 +689,8 @@ void TBLOBStore::PrefetchValue(int32_t field_no, int32_t phys_rec_no, int step) 
       __builtin_prefetch(q);
       return;
     }
-    const int32_t part_list = GetInt32(q + 4);
-    if (GetInt32(q) > 0 && part_list >= 0 && static_cast<size_t>(part_list) < image.size()) {
+    const int32_t part_list = ReadLE<int32_t>(q + 4);
+    if (ReadLE<int32_t>(q) > 0 && part_list >= 0 && static_cast<size_t>(part_list) < image.size()) {
       __builtin_prefetch(image.data() + part_list);
     }
   } else if (static_cast<size_t>(phys_rec_no) < blob_map_.size()) {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/container/compression.h"
+#include "engine/container/little_endian.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/plain_file_system.h"
 #include "engine/container/table_file.h"
@@ -367,9 +368,7 @@ int32_t TEasyDataManager::StoredChangeCounter() {
   uint8_t b[4] = {};
   dat_->Seek(at, 0);
   if (dat_->Read(b) != 4) return headers_.header.ChangeCounter - 1;
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                              (static_cast<uint32_t>(b[2]) << 16) |
-                              (static_cast<uint32_t>(b[3]) << 24));
+  return ReadLE<int32_t>(b);
 }
 
 void TEasyDataManager::CutDatFile() {

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "engine/container/little_endian.h"
 #include "engine/container/locale_text.h"
 
 namespace hv {
@@ -13,7 +14,7 @@ namespace {
 template <typename T>
 void Append(std::vector<uint8_t>& out, T value) {
   uint8_t bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
+  WriteLE<T>(bytes, value);
   out.insert(out.end(), bytes, bytes + sizeof(T));
 }
 
@@ -25,7 +26,7 @@ class TReader {
   template <typename T>
   bool Read(T& value) {
     if (!Has(sizeof(T))) return false;
-    std::memcpy(&value, data_.data() + pos_, sizeof(T));
+    value = ReadLE<T>(data_.data() + pos_);
     pos_ += sizeof(T);
     return true;
   }
@@ -157,10 +158,7 @@ bool ParseIndexArrays(std::span<const uint8_t> file, size_t offset, size_t count
       if (n > 0) std::memcpy(array.data(), at, 4 * n);
     } else {
       for (size_t j = 0; j < n; ++j) {
-        const uint8_t* q = at + 4 * j;
-        array[j] = static_cast<int32_t>(
-            static_cast<uint32_t>(q[0]) | (static_cast<uint32_t>(q[1]) << 8) |
-            (static_cast<uint32_t>(q[2]) << 16) | (static_cast<uint32_t>(q[3]) << 24));
+        array[j] = ReadLE<int32_t>(at + 4 * j);
       }
     }
     // A permutation of 0 .. record_count - 1.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/container/little_endian.h"
 #include "engine/container/locale_text.h"
 
 namespace hv {
@@ -15,9 +16,7 @@ constexpr double kDateTimeEpsilonMSecs = 1e-8 * kMSecsPerDay;
 
 template <typename T>
 T ReadLE(std::span<const uint8_t> bytes) {
-  T value{};
-  if (bytes.size() >= sizeof(T)) std::memcpy(&value, bytes.data(), sizeof(T));
-  return value;
+  return bytes.size() >= sizeof(T) ? hv::ReadLE<T>(bytes.data()) : T{};
 }
 
 template <typename T>

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/container/little_endian.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/table_file.h"
 #include "engine/table/index_file.h"
@@ -652,11 +653,7 @@ void TIndexList::WriteIndexFile(TAbstractFile& file) {
       const size_t at = out.size();
       out.resize(at + index.array.size() * 4);
       for (size_t k = 0; k < index.array.size(); ++k) {
-        const auto v = static_cast<uint32_t>(index.array[k]);
-        out[at + 4 * k] = static_cast<uint8_t>(v);
-        out[at + 4 * k + 1] = static_cast<uint8_t>(v >> 8);
-        out[at + 4 * k + 2] = static_cast<uint8_t>(v >> 16);
-        out[at + 4 * k + 3] = static_cast<uint8_t>(v >> 24);
+        WriteLE<int32_t>(&out[at + 4 * k], index.array[k]);
       }
     }
   }
@@ -670,8 +667,7 @@ bool TIndexList::StoredChangeCounter(TAbstractFile& file, int32_t& counter) {
   uint8_t bytes[4];
   file.Seek(0, 0);
   if (file.Read(bytes) != 4) return false;
-  counter = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | (bytes[1] << 8) |
-                                 (bytes[2] << 16) | (static_cast<uint32_t>(bytes[3]) << 24));
+  counter = ReadLE<int32_t>(bytes);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "engine/container/little_endian.h"
 #include "engine/container/locale_text.h"
 #include "engine/table/date_time.h"
 #include "engine/table/naming.h"
@@ -38,14 +39,12 @@ const FieldOffsets& FieldLayout(TTableHeaderLayout layout) {
 
 template <typename T>
 void Put(std::vector<uint8_t>& out, size_t offset, T value) {
-  std::memcpy(out.data() + offset, &value, sizeof(T));
+  WriteLE<T>(out.data() + offset, value);
 }
 
 template <typename T>
 T Get(std::span<const uint8_t> in, size_t offset) {
-  T value{};
-  std::memcpy(&value, in.data() + offset, sizeof(T));
-  return value;
+  return ReadLE<T>(in.data() + offset);
 }
 
 void PutShortString(std::vector<uint8_t>& out, size_t offset, size_t width, std::string_view utf8) {
@@ -68,9 +67,7 @@ std::string GetShortString(std::span<const uint8_t> in, size_t offset, size_t wi
 double ReadDouble(const TReadAt& read, int64_t offset) {
   std::array<uint8_t, 8> bytes{};
   read(offset, bytes);
-  double value = 0;
-  std::memcpy(&value, bytes.data(), 8);
-  return value;
+  return ReadLE<double>(bytes.data());
 }
 
 std::string TwoDecimals(double value) {
