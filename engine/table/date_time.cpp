@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -23,38 +24,23 @@ constexpr std::array<std::string_view, 7> kShortDayNames = {"Sun", "Mon", "Tue",
 constexpr std::array<std::string_view, 7> kLongDayNames = {
     "Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+// The proleptic Gregorian calendar of std::chrono. Its years reach only +-32 767 while day
+// numbers reach +-5.8 million years, so whole 400-year cycles (the calendar repeats after
+// each, 146 097 days) are taken off before and put back after.
+constexpr int64_t kCycleYears = 400;
+constexpr int64_t kCycleDays = 146097;
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0));
 }
 
-void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
-// Day number 1 = 0001-01-01; DaysFromCivil(1, 1, 1) = -719162.
+// Day number 1 = 0001-01-01, day 0 of the system clock is 1970-01-01.
 constexpr int64_t kDayNumberOffset = 719163;
+static_assert(std::chrono::sys_days{std::chrono::year{1} / 1 / 1}.time_since_epoch().count() ==
+              1 - kDayNumberOffset);
 
-bool IsLeapYear(int year) {
-  return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int DaysInMonth(int year, int month) {
-  static constexpr std::array<int, 12> kDays = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+std::chrono::sys_days SysDaysOf(int32_t day_number) {
+  return std::chrono::sys_days{std::chrono::days{day_number - kDayNumberOffset}};
 }
 
 int32_t ClampToInt32(double v) {
@@ -273,23 +259,32 @@ TTimeStamp MSecsToTimeStamp(double msecs) {
 }
 
 int32_t DayNumberFromDate(int year, int month, int day) {
-  return static_cast<int32_t>(
-      DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
-      kDayNumberOffset);
+  namespace chr = std::chrono;
+  const int64_t cycles = FloorDiv(year, kCycleYears);
+  // Days past the end of the month count on into the next ones, as chrono does for a valid
+  // year and month.
+  const chr::sys_days first{chr::year{static_cast<int>(year - cycles * kCycleYears)} /
+                            chr::month{static_cast<unsigned>(month)} / 1};
+  return static_cast<int32_t>(first.time_since_epoch().count() + (day - 1) + cycles * kCycleDays +
+                              kDayNumberOffset);
 }
 
 void DateFromDayNumber(int32_t day_number, int& year, int& month, int& day) {
-  int64_t y = 0;
-  unsigned m = 0, d = 0;
-  CivilFromDays(static_cast<int64_t>(day_number) - kDayNumberOffset, y, m, d);
-  year = static_cast<int>(y);
-  month = static_cast<int>(m);
-  day = static_cast<int>(d);
+  namespace chr = std::chrono;
+  const int64_t days = static_cast<int64_t>(day_number) - kDayNumberOffset;
+  const int64_t cycles = FloorDiv(days, kCycleDays);
+  const chr::year_month_day date{chr::sys_days{chr::days{days - cycles * kCycleDays}}};
+  year = static_cast<int>(static_cast<int>(date.year()) + cycles * kCycleYears);
+  month = static_cast<int>(static_cast<unsigned>(date.month()));
+  day = static_cast<int>(static_cast<unsigned>(date.day()));
 }
 
 bool TryEncodeDate(int year, int month, int day, TDateTime& result) {
-  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month)) {
+  namespace chr = std::chrono;
+  if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 ||
+      !chr::year_month_day{chr::year{year}, chr::month{static_cast<unsigned>(month)},
+                           chr::day{static_cast<unsigned>(day)}}
+           .ok()) {
     return false;
   }
   result = static_cast<double>(DayNumberFromDate(year, month, day) - kDateDelta);
@@ -310,13 +305,12 @@ void DecodeDate(TDateTime value, int& year, int& month, int& day) {
 }
 
 void DecodeTime(TDateTime value, int& hour, int& minute, int& second, int& msec) {
-  int32_t t = DateTimeToTimeStamp(value).Time;
-  msec = t % 1000;
-  t /= 1000;
-  second = t % 60;
-  t /= 60;
-  minute = t % 60;
-  hour = t / 60;
+  const std::chrono::hh_mm_ss<std::chrono::milliseconds> t{
+      std::chrono::milliseconds{DateTimeToTimeStamp(value).Time}};
+  hour = static_cast<int>(t.hours().count());
+  minute = static_cast<int>(t.minutes().count());
+  second = static_cast<int>(t.seconds().count());
+  msec = static_cast<int>(t.subseconds().count());
 }
 
 std::string FormatDateTime(std::string_view format, TDateTime value) {
@@ -325,8 +319,8 @@ std::string FormatDateTime(std::string_view format, TDateTime value) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, msec = 0;
   DateFromDayNumber(stamp.Date, year, month, day);
   DecodeTime(value, hour, minute, second, msec);
-  // Day of week: day number 1 (0001-01-01) was a Monday.
-  const int weekday = static_cast<int>(((static_cast<int64_t>(stamp.Date) % 7) + 7) % 7);
+  // Day of week, 0 = Sunday.
+  const auto weekday = std::chrono::weekday{SysDaysOf(stamp.Date)}.c_encoding();
 
   bool twelve_hour = false;
   for (size_t i = 0; i < format.size(); ++i) {

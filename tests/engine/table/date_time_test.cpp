@@ -43,9 +43,45 @@ TEST_F(DateTimeTest, DayNumbers) {
   EXPECT_EQ(Date(1900, 1, 1), 2.0);
 }
 
+// Day numbers far outside the years 1 to 9999 (damaged or computed values) still map to a
+// proleptic date and back, and each next day is the calendar's next day; the day of the
+// week follows the day number.
+TEST_F(DateTimeTest, EveryDayNumberHasItsDate) {
+  const int32_t starts[] = {INT32_MIN, -800000000, -146097 * 3 - 1, -1,         0,
+                            693594,    3652059,    11967900,        2000000000, INT32_MAX - 800};
+  for (const int32_t start : starts) {
+    int y = 0, m = 0, d = 0;
+    DateFromDayNumber(start, y, m, d);
+    for (int64_t n = start; n < static_cast<int64_t>(start) + 800; ++n) {
+      const auto day = static_cast<int32_t>(n);
+      ASSERT_EQ(DayNumberFromDate(y, m, d), day) << y << "-" << m << "-" << d;
+      int ny = 0, nm = 0, nd = 0;
+      DateFromDayNumber(day + 1, ny, nm, nd);
+      const bool same_month = ny == y && nm == m && nd == d + 1;
+      const bool next_month =
+          nd == 1 && ((ny == y && nm == m + 1) || (ny == y + 1 && nm == 1 && m == 12));
+      ASSERT_TRUE(same_month || next_month)
+          << y << "-" << m << "-" << d << " then " << ny << "-" << nm << "-" << nd;
+      y = ny, m = nm, d = nd;
+    }
+  }
+  // 1899-12-30 was a Saturday, so were the days whole weeks before and after it.
+  for (const double weeks : {0.0, 1.0, -1.0, -100000.0, 100000.0, 1.0e8})
+    EXPECT_EQ(FormatDateTime("dddd", weeks * 7), "Saturday") << weeks;
+  EXPECT_EQ(FormatDateTime("ddd", -1.0), "Fri");
+}
+
 TEST_F(DateTimeTest, InvalidDatesAndTimesAreRejected) {
   TDateTime out = 0;
   EXPECT_FALSE(TryEncodeDate(2015, 2, 29, out));
+  EXPECT_FALSE(TryEncodeDate(2100, 2, 29, out));
+  EXPECT_TRUE(TryEncodeDate(2400, 2, 29, out));
+  EXPECT_FALSE(TryEncodeDate(2016, 4, 31, out));
+  EXPECT_FALSE(TryEncodeDate(2016, 1, 0, out));
+  EXPECT_FALSE(TryEncodeDate(2016, 1, -255, out));
+  EXPECT_FALSE(TryEncodeDate(2016, 0, 1, out));
+  EXPECT_FALSE(TryEncodeDate(10000, 1, 1, out));
+  EXPECT_FALSE(TryEncodeDate(65537, 1, 1, out));
   EXPECT_FALSE(TryEncodeDate(2016, 13, 1, out));
   EXPECT_FALSE(TryEncodeDate(0, 1, 1, out));
   EXPECT_FALSE(TryEncodeDate(1900, 2, 29, out));
