@@ -82,7 +82,7 @@ class TEasyAORowSet {
   // raises std::logic_error (a table operator's table is never written).
   virtual void AppendRow(std::vector<TETblValue> values);
   // The same for a caller that fills `values` again for its next row: a result table that
-  // does not keep the vector leaves it (and its room) to the caller, contents unspecified.
+  // does not keep the vector leaves it (and its room) to the caller, contents left undefined.
   // The default hands it to AppendRow.
   virtual void AppendRowFrom(std::vector<TETblValue>& values) { AppendRow(std::move(values)); }
   // Brackets a copy of many rows (AppendRow calls in between): a result table may then take

@@ -365,7 +365,7 @@ void TEasySQLSelect::ParseOrderBy() {
   int code = 1049;
   for (;;) {
     if (!IsAnyName(Tok())) Error(code);
-    TETblSortSpecification sort;
+    TETblSortDef sort;
     sort.FieldName = Tok().Text;
     Next();
     if (At(tktDot)) {

@@ -51,14 +51,14 @@ constexpr bool kRunRepeatedColumnInSetOperation = true;
 // string, day number (a Float holding a whole day number, as the catalogue's AponDate).
 enum class Kind { Int, Float, Str, Day };
 
-struct ColumnSpec {
+struct ColumnDef {
   const char* name;
   Kind kind;
 };
 
 // Every table has these columns; `id` is unique within a table (it makes orders total).
-constexpr ColumnSpec kColumns[] = {{"id", Kind::Int},  {"n", Kind::Int}, {"k", Kind::Int},
-                                   {"x", Kind::Float}, {"s", Kind::Str}, {"apon", Kind::Day}};
+constexpr ColumnDef kColumns[] = {{"id", Kind::Int},  {"n", Kind::Int}, {"k", Kind::Int},
+                                  {"x", Kind::Float}, {"s", Kind::Str}, {"apon", Kind::Day}};
 constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
 
 // Dialect: this engine stores an empty string as NULL, so no value or constant is empty.
@@ -524,7 +524,7 @@ class Generator {
   void SetScope(const std::vector<TableRef>& tables) {
     scope_.clear();
     for (const TableRef& t : tables) {
-      for (const ColumnSpec& c : kColumns) {
+      for (const ColumnDef& c : kColumns) {
         scope_.push_back({t.alias.empty() ? c.name : t.alias + "." + c.name, c.kind});
       }
     }
