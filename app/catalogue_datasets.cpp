@@ -22,12 +22,12 @@ namespace hv {
 
 namespace {
 
-struct TitleListSpec {
+struct TitleListDef {
   std::string_view list;
   std::string_view table;
 };
 
-constexpr std::array<TitleListSpec, 5> kTitleLists = {{
+constexpr std::array<TitleListDef, 5> kTitleLists = {{
     {"Cheatsql", "cheat"},
     {"walk1", "walk"},
     {"konsole1", "konsole"},
@@ -73,12 +73,12 @@ CatalogueDatasets::CatalogueDatasets()
     progress_->Attach(*table);
     tables_.push_back({std::string(schema.Name), std::move(table)});
   }
-  for (const TitleListSpec& spec : kTitleLists) {
-    auto list = std::make_unique<TEasyQuery>(std::string(spec.list));
+  for (const TitleListDef& def : kTitleLists) {
+    auto list = std::make_unique<TEasyQuery>(std::string(def.list));
     list->SetSessionName(kSessionName);
     list->SetDatabaseName(kAlias);
     progress_->Attach(*list);
-    lists_.push_back({std::string(spec.list), std::move(list)});
+    lists_.push_back({std::string(def.list), std::move(list)});
   }
 }
 
@@ -148,8 +148,8 @@ TEasyQuery* CatalogueDatasets::TitleQuery(std::string_view name) const {
 }
 
 std::string_view CatalogueDatasets::TitleListTable(std::string_view list) {
-  for (const TitleListSpec& spec : kTitleLists)
-    if (SameName(spec.list, list)) return spec.table;
+  for (const TitleListDef& def : kTitleLists)
+    if (SameName(def.list, list)) return def.table;
   return {};
 }
 
