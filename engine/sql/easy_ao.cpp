@@ -118,7 +118,7 @@ bool TEasyAO::RangeCutWhileMaterializing() const {
 
 void TEasyAO::Materialize() {
   if (materialized_) return;
-  // 1. Result fields.
+  // First the result fields.
   std::vector<int> fields;
   if (!visible_.empty()) {
     for (size_t j = 0; j < visible_.size(); ++j) {
@@ -149,14 +149,14 @@ void TEasyAO::Materialize() {
     }
     defs.Add(name, column.Type == kFtAutoInc ? kFtInteger : column.Type, column.Size);
   }
-  // 2. The temporary in-memory result table.
+  // Second, the temporary in-memory result table.
   if (result_factory_) {
     own_result_ = result_factory_(defs);
   } else {
     own_result_ =
         std::make_unique<TEasyAOMemoryTable>("@TABLE" + std::to_string(EasyAORandom()), defs);
   }
-  // 3. The rows.
+  // Third, the rows.
   const bool cut = RangeCutWhileMaterializing();
   const int skip = start_row_ > 1 ? start_row_ - 1 : 0;
   int passed = 0;
@@ -188,7 +188,7 @@ void TEasyAO::Materialize() {
   }
   append.ended = true;
   own_result_->EndAppend();
-  // 4. Display names.
+  // Fourth, the display names.
   for (size_t f = 0; f < fields.size(); ++f) {
     own_result_->SetDisplayName(static_cast<int>(f), ColumnName(fields[f], true));
   }
@@ -210,7 +210,7 @@ void TEasyAO::Materialize() {
     }
     own_result_->SetDistinctFields(JoinNames(names));
   }
-  // 5. Columns read the result table; the inputs go.
+  // Last, the columns read the result table and the inputs go.
   for (auto& column : columns_) {
     column.Input = nullptr;
     column.DataSet = nullptr;

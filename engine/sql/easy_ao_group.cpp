@@ -12,9 +12,9 @@ namespace hv {
 TEasyAOGroupBy::TEasyAOGroupBy(std::unique_ptr<TEasyAO> input, TETblFields group_by) {
   left_ = std::move(input);
   second_cursor_ = !group_by.empty();
-  // 1. Columns.
+  // First the columns.
   for (int i = 0; i < left_->ColumnCount(); ++i) AddInputColumn(left_.get(), i, true);
-  // 2. GROUP BY columns: found once in the input, which is ordered by them.
+  // Then the GROUP BY columns: found once in the input, which is ordered by them.
   std::string order;
   for (size_t i = 0; i < group_by.size(); ++i) {
     const TETblSelectListItem& item = group_by[i];

@@ -11,7 +11,7 @@ TEasyAOJoin::TEasyAOJoin(std::unique_ptr<TEasyAO> left, TETblFields left_keys,
     : join_type_(join_type), natural_(natural) {
   left_ = std::move(left);
   right_ = std::move(right);
-  // 1. Columns.
+  // First the columns.
   for (int i = 0; i < left_->ColumnCount(); ++i) AddInputColumn(left_.get(), i, true);
   const int right_start = ColumnCount();
   for (int i = 0; i < right_->ColumnCount(); ++i) AddInputColumn(right_.get(), i, true);
@@ -23,7 +23,7 @@ TEasyAOJoin::TEasyAOJoin(std::unique_ptr<TEasyAO> left, TETblFields left_keys,
   };
   if (join_type_ != kJoinCross) {
     if (natural_) {
-      // 2. Equally named columns.
+      // Second, the equally named columns.
       for (int r = right_start; r < ColumnCount(); ++r) {
         for (int l = 0; l < right_start; ++l) {
           if (AnsiSameText(columns_[static_cast<size_t>(l)].Name,
@@ -36,7 +36,7 @@ TEasyAOJoin::TEasyAOJoin(std::unique_ptr<TEasyAO> left, TETblFields left_keys,
         }
       }
     } else {
-      // 3. The key lists.
+      // Third, the key lists.
       if (left_keys.size() != right_keys.size()) {
         throw ETblException(
             6, {static_cast<int>(left_keys.size()), static_cast<int>(right_keys.size())});
@@ -69,7 +69,7 @@ TEasyAOJoin::TEasyAOJoin(std::unique_ptr<TEasyAO> left, TETblFields left_keys,
     left_->SetOrder(left_order, "", "");
     right_->SetOrder(right_order, "", "");
   }
-  // 4. Unique names.
+  // Last, unique names.
   MakeUniqueNames();
 }
 

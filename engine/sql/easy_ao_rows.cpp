@@ -159,7 +159,7 @@ void TEasyAOListRowSet::EnsureList() {
   if (!stale_) return;
   list_.clear();
   const int count = RawCount();
-  // 1. Condition, record by record.
+  // First the condition, record by record.
   for (int raw = 0; raw < count; ++raw) {
     if (condition_) {
       probe_raw_ = raw;
@@ -175,7 +175,7 @@ void TEasyAOListRowSet::EnsureList() {
     }
     list_.push_back(raw);
   }
-  // 2. Order. Keys are read once per record.
+  // Then the order. Keys are read once per record.
   struct TKey {
     int field;
     bool desc;
@@ -239,7 +239,7 @@ void TEasyAOListRowSet::EnsureList() {
     }
     list_ = std::move(sorted);
   }
-  // 3. Range.
+  // Last the range.
   const size_t skip = start_row_ > 1 ? static_cast<size_t>(start_row_ - 1) : 0;
   if (skip > 0)
     list_.erase(list_.begin(),

@@ -31,10 +31,10 @@ TEasyAOUnion::TEasyAOUnion(std::unique_ptr<TEasyAO> left, const TETblFields* cor
   if (operation < kSetUnion || operation > kSetExcept) throw ETblException(40, {operation});
   left_ = std::move(left);
   right_ = std::move(right);
-  // 1. Both inputs are opened now.
+  // First both inputs are opened.
   left_->Open(false);
   right_->Open(false);
-  // 2. Column pairs.
+  // Second, the column pairs.
   const std::vector<int> lcols = left_->ResultColumns();
   const std::vector<int> rcols = right_->ResultColumns();
   auto find = [](TEasyAO& input, const std::vector<int>& cols, std::string_view name) {
@@ -83,7 +83,7 @@ TEasyAOUnion::TEasyAOUnion(std::unique_ptr<TEasyAO> left, const TETblFields* cor
     const int count = static_cast<int>(corresponding_by ? corresponding_by->size() : 0);
     throw ETblException(corresponding_by ? 37 : 36, {count});
   }
-  // 3. INTERSECT and EXCEPT read both inputs in the order of the paired columns.
+  // Third, INTERSECT and EXCEPT read both inputs in the order of the paired columns.
   if (operation_ != kSetUnion) {
     std::string lorder;
     std::string rorder;
@@ -96,7 +96,7 @@ TEasyAOUnion::TEasyAOUnion(std::unique_ptr<TEasyAO> left, const TETblFields* cor
     right_->SetOrder(rorder, "", "");
     right_->ApplyOrder();
   }
-  // 4. Without ALL no duplicates.
+  // Last, without ALL no duplicates.
   if (distinct) {
     std::string list;
     for (const std::string& name : names) list += (list.empty() ? "" : ";") + name;
