@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "app/catalogue_opener.h"
+#include "app/data_folder.h"
 #include "app/main/form1.h"
 #include "app/message_box.h"
 #include "app/single_instance.h"
@@ -115,7 +116,11 @@ int RunProgram(QApplication& app, const StartupOptions& options) {
   splash->repaint();
   SplashWait(options.splash_wait_ms);
 
-  form = std::make_unique<TForm1>(MakeDefaultCatalogueOpener(), exe_dir);
+  // The catalogue and the logs: beside the program, or in the user's data folder when the
+  // program's folder cannot be written (an installed program).
+  const DataFolder data = ResolveDataFolder(exe_dir);
+  if (!data.problem.isEmpty()) qWarning("%s", qPrintable(data.problem));
+  form = std::make_unique<TForm1>(MakeDefaultCatalogueOpener(), data.dir);
   // The game-trainers window closes "update" when it is created; the table stays closed until
   // a page that needs it opens it.
   try {

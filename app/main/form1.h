@@ -69,8 +69,9 @@ class TForm1 : public QMainWindow {
   // the catalogue's longest list needs it.
   static constexpr int kCounterPanelMinWidth = 110;
 
-  // exe_dir: the directory of the executable with a trailing separator; the catalogue file and
-  // both logs are named with it in full.
+  // exe_dir: the data folder (app/data_folder.h: beside the executable, or the user's data
+  // folder for an installed program) with a trailing separator; the catalogue file and both
+  // logs are named with it in full.
   TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_dir,
          QWidget* parent = nullptr);
   ~TForm1() override;
