@@ -177,6 +177,8 @@ TEST_F(HvdbOptionsTest, CommandLinesThatDoNotMatchAreUsageErrors) {
       {{"compress", "in", "out"}, "missing option: --level N"},
       {{"compress", "in", "out", "--level", "256"}, "--level: not a number from 0 to 255"},
       {{"decompress", "in", "out", "--level", "1"}, "missing option: --size BYTES"},
+      // Read as an unsigned number, "-1" used to become the largest size there is.
+      {{"decompress", "in", "out", "--level", "1", "--size", "-1"}, "--size: not a number"},
       {{"export", "y.edb", "own"}, "missing option: --csv OUT"},
       {{"search", "y.edb", "doom", "--include", "pc,arcade"}, "unknown catalogue 'arcade'"},
       {{"search", "y.edb", "doom", "--include", ","}, "no catalogue named"},
