@@ -18,12 +18,11 @@ set(CPACK_PACKAGE_NAME hintvault)
 set(CPACK_PACKAGE_VENDOR "HintVault-DataBase")
 set(CPACK_PACKAGE_CONTACT "HintVault-DataBase <support@hintvault-database.com>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Catalogue of game cheats, walkthroughs and hints")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Catalogue of game cheats, walkthroughs and hints\n"
-    "Four catalogues of titles with bodies, dates, ratings, favourites and attachments, with\n"
-    "title and full-text search, editing, printing, import from earlier editions, a link\n"
-    "manager, a hex editor and a falling-blocks game. All data lives in one password-protected\n"
-    "file kept in the user's data folder.")
+# The first line of the description is the summary above.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four catalogues of titles with bodies, dates, ratings, favourites and attachments, with\n\
+title and full-text search, editing, printing, import from earlier editions, a link\n\
+manager, a hex editor and a falling-blocks game. All data lives in one password-protected\n\
+file kept in the user's data folder.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The dependencies are the packages of the shared libraries the programs link.

@@ -59,6 +59,12 @@ struct Layout {
   QTemporaryDir root;
   QString bin, share, data, runtime, home;
 
+  // A read-only bin folder is made writable again, so the temporary folder can go.
+  ~Layout() {
+    if (!bin.isEmpty())
+      QFile::setPermissions(bin, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+
   bool Make() {
     if (!root.isValid()) return false;
     QFile::setPermissions(root.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
