@@ -365,7 +365,7 @@ void TEasySQLSelect::ParseOrderBy() {
   int code = 1049;
   for (;;) {
     if (!IsAnyName(Tok())) Error(code);
-    TETblSortDef sort;
+    TETblSortSpecification sort;
     sort.FieldName = Tok().Text;
     Next();
     if (At(tktDot)) {

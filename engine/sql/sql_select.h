@@ -54,7 +54,7 @@ struct TETblTableReference {
   std::unique_ptr<TETblExpression> OnCondition;
 };
 
-struct TETblSortDef {
+struct TETblSortSpecification {
   std::string TableName;  // table name or alias; empty when unqualified
   std::string FieldName;
   bool Descending = false;
@@ -135,7 +135,7 @@ class TEasySQLSelect : public TEasySQLCursorCommand, private TETblSubQueryParser
   std::unique_ptr<TETblExpression> Where;
   TETblFields GroupBy;
   std::unique_ptr<TETblExpression> Having;
-  std::vector<TETblSortDef> OrderBy;
+  std::vector<TETblSortSpecification> OrderBy;
 
  private:
   void ParseSelect();

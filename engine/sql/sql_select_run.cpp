@@ -551,7 +551,7 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
     if (dynamic_cast<TEasyAOTableExpr*>(root.get()) != nullptr) {
       TEasyAO& input = *root->LeftInput();
       bool by_input = true;
-      for (const TETblSortDef& s : OrderBy) {
+      for (const TETblSortSpecification& s : OrderBy) {
         std::vector<int> in_root;
         root->FindColumns(s.FieldName, s.TableName, in_root, false);
         const bool computed =
@@ -565,7 +565,7 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
     }
     std::string sort;
     std::string desc;
-    for (const TETblSortDef& s : OrderBy) {
+    for (const TETblSortSpecification& s : OrderBy) {
       std::vector<int> found;
       target->FindColumns(s.FieldName, s.TableName, found, true);
       if (found.empty()) {
