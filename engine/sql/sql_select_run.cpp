@@ -33,6 +33,7 @@
 #include "engine/sql/easy_ao_easy_table.h"
 #include "engine/sql/easy_ao_group.h"
 #include "engine/sql/easy_ao_join.h"
+#include "engine/sql/easy_ao_projection.h"
 #include "engine/sql/easy_ao_set.h"
 #include "engine/sql/easy_ao_table.h"
 #include "engine/sql/expression_node.h"
@@ -563,20 +564,49 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
       }
       if (by_input) target = &input;
     }
+    // A materialised result holds only the columns it shows. A sort column it does not show
+    // (a GROUP BY column, a column of a join) is shown for the order, and a projection on
+    // top leaves it out again. A grouped query orders only by what is one value per group;
+    // DISTINCT only by what it shows (the rows it keeps are those of the shown columns).
+    const std::vector<int> shown = target->ResultColumns();
+    const auto* group = dynamic_cast<const TEasyAOGroupBy*>(target);
+    bool sort_columns_added = false;
     std::string sort;
     std::string desc;
     for (const TETblSortSpecification& s : OrderBy) {
+      const std::string reference =
+          s.TableName.empty() ? s.FieldName : s.TableName + "." + s.FieldName;
       std::vector<int> found;
-      target->FindColumns(s.FieldName, s.TableName, found, true);
-      if (found.empty()) {
-        throw ETblException(1051,
-                            {s.TableName.empty() ? s.FieldName : s.TableName + "." + s.FieldName});
+      target->FindColumns(s.FieldName, s.TableName, found, false);
+      if (found.empty()) throw ETblException(1051, {reference});
+      int pos = found[0];
+      for (const int f : found) {
+        if (std::find(shown.begin(), shown.end(), f) != shown.end()) {
+          pos = f;
+          break;
+        }
       }
-      const std::string name = target->ColumnName(found[0], false);
+      const std::vector<int> now_shown = target->ResultColumns();
+      if (target->SingleTable() ||
+          std::find(now_shown.begin(), now_shown.end(), pos) != now_shown.end()) {
+        found.clear();
+        target->FindColumns(s.FieldName, s.TableName, found, true);
+      } else {
+        if (Distinct || (group != nullptr && !group->IsGroupColumn(pos))) {
+          throw ETblException(1051, {reference});
+        }
+        target->ShowColumn(pos);
+        sort_columns_added = true;
+      }
+      const std::string name = target->ColumnName(pos, false);
       sort += (sort.empty() ? "" : ";") + name;
       if (s.Descending) desc += (desc.empty() ? "" : ";") + name;
     }
     target->SetOrder(sort, desc, "");
+    if (sort_columns_added) {
+      root = std::make_unique<TEasyAOProjection>(std::move(root), shown);
+      root->SetResultFactory(InMemoryEasyTableResults(ResultStore(query)));
+    }
   }
   if (TopCount >= 0 || TopStart >= 0) {
     root->SetRange(static_cast<int>(TopStart), static_cast<int>(TopCount));
