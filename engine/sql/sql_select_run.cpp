@@ -266,37 +266,44 @@ void ReferenceNames(const TETblTableReference& ref, std::vector<std::string>& na
 }
 
 using TQualifiedNames = std::vector<std::pair<std::string, std::string>>;
+using TForeignVisitor = std::function<void(TETblExprNodeField&)>;
 
-// The field references of `node` qualified by a table that is not one of `own`.
-void ForeignReferences(const TETblExprNode& node, const std::vector<std::string>& own,
-                       TQualifiedNames& out) {
-  if (const auto* field = dynamic_cast<const TETblExprNodeField*>(&node)) {
-    if (field->TableName().empty()) return;
-    for (const std::string& name : own) {
-      if (AnsiSameText(name, field->TableName())) return;
-    }
-    out.emplace_back(field->TableName(), field->FieldName());
+bool NamesTable(const std::vector<std::string>& own, const std::string& table) {
+  for (const std::string& name : own) {
+    if (AnsiSameText(name, table)) return true;
+  }
+  return false;
+}
+
+// Visits the field references of `node` qualified by a table that is not one of `own`.
+void ForeignReferences(TETblExprNode& node, const std::vector<std::string>& own,
+                       const TForeignVisitor& visit) {
+  if (auto* field = dynamic_cast<TETblExprNodeField*>(&node)) {
+    if (!field->TableName().empty() && !NamesTable(own, field->TableName())) visit(*field);
     return;
   }
   for (const TETblExprNodePtr& child : node.Children) {
-    if (child) ForeignReferences(*child, own, out);
+    if (child) ForeignReferences(*child, own, visit);
   }
 }
 
 void ForeignReferences(const TETblExpression* e, const std::vector<std::string>& own,
-                       TQualifiedNames& out) {
-  if (e != nullptr && !e->Empty()) ForeignReferences(e->Root(), own, out);
+                       const TForeignVisitor& visit) {
+  if (e != nullptr && !e->Empty()) ForeignReferences(e->Root(), own, visit);
 }
 
 void JoinConditionReferences(const TETblTableReference& ref, const std::vector<std::string>& own,
-                             TQualifiedNames& out) {
+                             const TForeignVisitor& visit) {
   if (ref.Kind != rkJoin) return;
-  ForeignReferences(ref.OnCondition.get(), own, out);
-  if (ref.Left) JoinConditionReferences(*ref.Left, own, out);
-  if (ref.Right) JoinConditionReferences(*ref.Right, own, out);
+  ForeignReferences(ref.OnCondition.get(), own, visit);
+  if (ref.Left) JoinConditionReferences(*ref.Left, own, visit);
+  if (ref.Right) JoinConditionReferences(*ref.Right, own, visit);
 }
 
-// The qualified references of a query that name a table of an enclosing query.
+// The qualified references of a query (not of the sub-queries in it) that name a table of
+// an enclosing query: every one is marked to look in the enclosing queries first (a table
+// of the query's own that carries that name under an alias does not hide it), and the
+// names are added to `out`, with those of column items of the select lists.
 void ForeignReferences(const TETblQueryExprNode& node, TQualifiedNames& out) {
   if (node.Left) ForeignReferences(*node.Left, out);
   if (node.Right) ForeignReferences(*node.Right, out);
@@ -304,12 +311,20 @@ void ForeignReferences(const TETblQueryExprNode& node, TQualifiedNames& out) {
   const TEasySQLSelect& select = *node.Select;
   std::vector<std::string> own;
   for (const auto& ref : select.FromList) ReferenceNames(*ref, own);
+  const TForeignVisitor visit = [&out](TETblExprNodeField& field) {
+    field.SetOuterFirst();
+    out.emplace_back(field.TableName(), field.FieldName());
+  };
   for (const TETblSelectListItem& item : select.SelectList) {
-    ForeignReferences(item.Expression.get(), own, out);
+    ForeignReferences(item.Expression.get(), own, visit);
+    if (!item.IsExpression && !item.AllFields && !item.TableName.empty() &&
+        !NamesTable(own, item.TableName)) {
+      out.emplace_back(item.TableName, item.FieldName);
+    }
   }
-  ForeignReferences(select.Where.get(), own, out);
-  ForeignReferences(select.Having.get(), own, out);
-  for (const auto& ref : select.FromList) JoinConditionReferences(*ref, own, out);
+  ForeignReferences(select.Where.get(), own, visit);
+  ForeignReferences(select.Having.get(), own, visit);
+  for (const auto& ref : select.FromList) JoinConditionReferences(*ref, own, visit);
 }
 
 // A sub-query of an expression: runs its statement and keeps the first column of its rows.
@@ -360,6 +375,8 @@ class TEasySQLSubQuery : public TETblSubQuery {
         TEasyLexer lexer(text_);
         lexer.NextCommand();
         query = std::make_unique<TEasySQLUnion>(lexer);
+        TQualifiedNames names;
+        ForeignReferences(*query->Root, names);
       }
       rows_.clear();
       {
@@ -535,6 +552,7 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
     if (Having && !Having->Empty()) root->AddCondition(std::move(Having));
   }
   root->SetResultFactory(InMemoryEasyTableResults(ResultStore(query)));
+  if (!SelectAll) ReadOuterColumnItems(*root, names);
   TETblFields items;
   if (!SelectAll) items = std::move(SelectList);
   root->ApplySelectList(std::move(items), Distinct);
@@ -612,6 +630,22 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
     root->SetRange(static_cast<int>(TopStart), static_cast<int>(TopCount));
   }
   return root;
+}
+
+void TEasySQLSelect::ReadOuterColumnItems(TEasyAO& root, const std::vector<std::string>& names) {
+  for (TETblSelectListItem& item : SelectList) {
+    if (item.IsExpression || item.AllFields) continue;
+    const bool own_name = item.TableName.empty() || NamesTable(names, item.TableName);
+    std::vector<int> found;
+    if (own_name && root.FindColumns(item.FieldName, item.TableName, found, false) > 0) continue;
+    int index = -1;
+    if (TETblOuterRows::Find(item.TableName, item.FieldName, index) == nullptr) continue;
+    auto field = std::make_unique<TETblExprNodeField>(item.TableName, item.FieldName);
+    field->SetOuterFirst();
+    item.IsExpression = true;
+    item.Expression = std::make_unique<TETblExpression>(std::move(field));
+    if (item.Alias.empty()) item.Alias = item.FieldName;
+  }
 }
 
 // --- TEasySQLUnion --------------------------------------------------------------------------
