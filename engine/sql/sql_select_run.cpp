@@ -364,6 +364,23 @@ class TEasySQLSubQuery : public TETblSubQuery {
     return true;
   }
   int ColumnCount() const override { return column_count_; }
+  // Builds the query once more (not run) and reads its first column's type.
+  TFieldType ColumnType() override {
+    if (column_type_ != kFtUnknown || !have_context_ || outer_ == nullptr) return column_type_;
+    TEasyLexer lexer(text_);
+    lexer.NextCommand();
+    TEasySQLUnion query(lexer);
+    TQualifiedNames names;
+    ForeignReferences(*query.Root, names);
+    TETblQueryExprNode* node = query.Root.get();
+    while (node->Operation != qoSelect) node = node->Left.get();
+    TETblOuterRows outer(*outer_);
+    TSQLQueryContext context = context_;
+    const std::unique_ptr<TEasyAO> root = node->Select->BuildOperator(context);
+    const std::vector<int> columns = root->ResultColumns();
+    if (!columns.empty()) column_type_ = root->Columns()[static_cast<size_t>(columns[0])].Type;
+    return column_type_;
+  }
   int Run(std::vector<TETblValue>& values, int max_rows) override {
     if (!ran_ || correlated_) {
       if (!have_context_) {
@@ -409,6 +426,7 @@ class TEasySQLSubQuery : public TETblSubQuery {
   std::string text_;
   TQualifiedNames foreign_;
   int column_count_ = 1;  // counted when parsed (running moves the select list away)
+  TFieldType column_type_ = kFtUnknown;
   const TETblFieldSource* outer_ = nullptr;
   TSQLQueryContext context_;
   bool have_context_ = false;
