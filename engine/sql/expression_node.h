@@ -213,6 +213,8 @@ class TETblExprNodeField : public TETblExprNode {
   // The reference as messages write it: table name, ".", field name.
   std::string Reference() const { return table_name_ + "." + field_name_; }
   int FieldIndex() const { return field_index_; }
+  // The row source the reference is bound to (an enclosing query's for an outer column).
+  const TETblFieldSource* Source() const { return source_; }
   // The reference is qualified by a name its own query does not give any of its tables (in
   // a sub-query over `t AS i`, `t.x` is the enclosing query's t): the enclosing queries'
   // rows are looked in first, the own columns only when none has the column.

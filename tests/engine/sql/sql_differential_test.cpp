@@ -1296,12 +1296,14 @@ TEST_F(SqlDifferentialCasesTest, GroupOrderByWhatTheRowsDoNotCarryIsRefused) {
 // Correlated sub-queries, run for every outer row: EXISTS, IN, a scalar aggregate in WHERE
 // and in the select list; outer columns whose names the inner table also has (qualified by
 // the outer table's name while the inner one is aliased, or by the outer alias), NULL links,
-// no inner rows, an empty inner table, a sub-query inside a sub-query, and an uncorrelated
-// one beside them.
+// no inner rows, an empty inner table, a sub-query inside a sub-query, an uncorrelated one
+// beside them, and outer columns compared with constants inside the sub-query.
 TEST_F(SqlDifferentialCasesTest, CorrelatedSubQueries) {
   ExecSQL(*store_, "create table e (id integer, n integer);");
   LiteExec("CREATE TABLE e (id INTEGER, n INTEGER);");
-  Check({
+  // Without indexes, then with them: a link to the outer row limits the inner table to an
+  // index range while the sub-query runs for that row.
+  const std::vector<Query> cases = {
       Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM r WHERE r.n = l.n)"),
       Both("SELECT id FROM l WHERE NOT EXISTS (SELECT * FROM r WHERE r.n = l.n)"),
       Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM l AS i WHERE i.n = l.n AND i.id <> l.id)"),
@@ -1323,7 +1325,15 @@ TEST_F(SqlDifferentialCasesTest, CorrelatedSubQueries) {
            "HAVING COUNT(*) >= (SELECT COUNT(*) FROM r WHERE r.n = l.n)"),
       Both("SELECT id FROM l WHERE n IN (SELECT n FROM r WHERE id < 3) "
            "AND EXISTS (SELECT * FROM r WHERE r.id = l.id)"),
-  });
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM l AS i WHERE l.n = 2 AND i.id < l.id)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM r WHERE r.n BETWEEN l.id AND l.n + 1)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM r WHERE l.id >= r.n AND r.s = l.s)"),
+  };
+  Check(cases);
+  ExecSQL(*store_,
+          "create index ln on l (n); create index li on l (id); create index rn on r (n); "
+          "create index ri on r (id); create index rs on r (s); create index en on e (n)");
+  Check(cases);
 }
 
 }  // namespace
