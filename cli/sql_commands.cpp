@@ -8,6 +8,9 @@
 // feed and carriage return inside a value as \\, \t, \n and \r), then "<n> row(s)".
 // Otherwise it prints "<n> row(s) affected" when a statement counted rows (UPDATE, DELETE)
 // and "OK" when none did. Any engine error prints the engine's message and exits with 1.
+// Values whose characters a String or Memo field could not hold (they have no Windows-1252
+// form and are stored as '?') are counted, and a warning on stderr says how many; the exit
+// status stays that of the statements.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -17,6 +20,7 @@
 #include "engine/sql/easy_query.h"
 #include "engine/sql/sql_script_processor.h"
 #include "engine/table/field.h"
+#include "engine/table/text_narrowing.h"
 
 namespace {
 
@@ -96,6 +100,15 @@ const hv::cli::HvdbCommand sql_cmd{
       const std::string password = a.Option("password").value_or("");
       const std::string& file = a.At(0, "FILE");
       const std::string& sql = a.At(1, "statement");
+      const hv::TNarrowingLossWatch narrowing;
+      const auto warn_narrowing = [&narrowing] {
+        if (narrowing.Count() == 0) return;
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "warning: %llu value(s) lost characters outside Windows-1252 (stored as "
+                     "'?'); WideString fields keep them\n",
+                     static_cast<unsigned long long>(narrowing.Count()));
+      };
       try {
         hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kWrite);
         if (LastStatementIsQuery(sql)) {
@@ -109,10 +122,12 @@ const hv::cli::HvdbCommand sql_cmd{
           }
         }
       } catch (const std::exception& e) {
+        warn_narrowing();
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
       }
+      warn_narrowing();
       return 0;
     }};
 

@@ -16,7 +16,7 @@ struct TTableField {
 // A reference to an enclosing query's row is no field of this table.
 TTableField TableField(const TEasyAOTable& table, const TETblExprNode& node) {
   const auto* field = dynamic_cast<const TETblExprNodeField*>(&node);
-  if (field == nullptr) return {};
+  if (field == nullptr || field->Source() != &table) return {};
   int count = 0;
   const int index = table.FindField(field->TableName(), field->FieldName(), count);
   if (count != 1 || index < 0 || index != field->FieldIndex()) return {};
@@ -44,9 +44,20 @@ std::optional<TETblValue> ConstantValue(const TETblExprNode& node, TFieldType fi
   return value;
 }
 
-// ConstantValue for a comparison of the field (left when `field_left`) with `node`.
-std::optional<TETblValue> Operand(const TETblExprNode& node, TFieldType field_type,
-                                  bool field_left) {
+// ConstantValue for a comparison of the field (left when `field_left`) with `node`. A column
+// of an enclosing query (a correlated sub-query's link) is a constant while the sub-query
+// runs: its value in the enclosing query's current row.
+std::optional<TETblValue> Operand(const TEasyAOTable& table, const TETblExprNode& node,
+                                  TFieldType field_type, bool field_left) {
+  if (const auto* field = dynamic_cast<const TETblExprNodeField*>(&node)) {
+    const TETblFieldSource* source = field->Source();
+    if (source == nullptr || source == &table) return std::nullopt;
+    TETblValue value;
+    source->GetFieldValue(field->FieldIndex(), value);
+    if (value.IsNull()) return std::nullopt;
+    const TETblExprNodeConst current(std::move(value));
+    return Operand(table, current, field_type, field_left);
+  }
   const auto* constant = dynamic_cast<const TETblExprNodeConst*>(&node);
   if (constant == nullptr) return std::nullopt;
   const TFieldType other = constant->Value.Type();
@@ -81,8 +92,8 @@ void Collect(const TEasyAOTable& table, const TETblExprNode& node,
     const TTableField field = TableField(table, node.Child(0));
     if (field.position < 0) return;
     range.StoredField = field.position;
-    range.Low = Operand(node.Child(1), field.type, true);
-    range.High = Operand(node.Child(2), field.type, true);
+    range.Low = Operand(table, node.Child(1), field.type, true);
+    range.High = Operand(table, node.Child(2), field.type, true);
     if (range.Low && range.High) out.push_back(std::move(range));
     return;
   }
@@ -91,10 +102,10 @@ void Collect(const TEasyAOTable& table, const TETblExprNode& node,
   TETblExprOperator op = node.Operator;
   TTableField field = TableField(table, node.Child(0));
   std::optional<TETblValue> value;
-  if (field.position >= 0) value = Operand(node.Child(1), field.type, true);
+  if (field.position >= 0) value = Operand(table, node.Child(1), field.type, true);
   if (!value) {
     field = TableField(table, node.Child(1));
-    if (field.position >= 0) value = Operand(node.Child(0), field.type, false);
+    if (field.position >= 0) value = Operand(table, node.Child(0), field.type, false);
     op = Mirrored(op);
   }
   if (!value) return;

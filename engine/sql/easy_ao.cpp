@@ -281,7 +281,8 @@ int TEasyAO::AddExpressionColumn(std::unique_ptr<TETblExpression> expression, st
   column.Name = alias.empty() ? "Expr" + std::to_string(EasyAORandom()) : std::move(alias);
   column.DisplayName = column.Name;
   column.Type = expression->ResultType();
-  column.Size = column.Type == kFtString ? 256 : 0;
+  // Text columns hold 256 characters (a WideString's size counts its UTF-16 bytes).
+  column.Size = column.Type == kFtString ? 256 : column.Type == kFtWideString ? 512 : 0;
   column.IsExpression = true;
   column.IsAggregate = expression->HasAggregates();
   column.Hidden = false;

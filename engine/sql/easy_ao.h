@@ -169,6 +169,12 @@ class TEasyAO : public TETblFieldSource {
   const std::vector<int>& VisibleColumns() const { return visible_; }
   // The columns the result shows: the visible list, else every column not hidden.
   std::vector<int> ResultColumns() const;
+  // Adds column `pos` to the shown columns after the select list's (a sort key the select
+  // list does not show; a TEasyAOProjection on top leaves it out again).
+  void ShowColumn(int pos) {
+    MakeVisible(pos);
+    visible_.push_back(pos);
+  }
   // The result table (nullptr before materialising an inner operator).
   TEasyAORowSet* ResultTable() const { return result_; }
   // Moves the cursor of a materialised operator to row `pos` (0-based).

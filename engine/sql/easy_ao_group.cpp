@@ -54,6 +54,14 @@ void TEasyAOGroupBy::ApplySelectList(TETblFields items, bool distinct) {
   }
 }
 
+bool TEasyAOGroupBy::IsGroupColumn(int pos) const {
+  if (pos < 0 || pos >= ColumnCount()) return false;
+  const TETblFieldLink& column = columns_[static_cast<size_t>(pos)];
+  return column.Input == left_.get() && !column.Expression &&
+         std::find(group_columns_.begin(), group_columns_.end(), column.Position) !=
+             group_columns_.end();
+}
+
 void TEasyAOGroupBy::ColumnValue(int pos, bool read_hidden, TETblValue& value) const {
   if (producing_ && pos >= 0 && pos < ColumnCount()) {
     const TETblFieldLink& column = columns_[static_cast<size_t>(pos)];

@@ -44,6 +44,8 @@ class TEasyAOGroupBy : public TEasyAO {
   int DoRecordCount() override;
   void ApplySelectList(TETblFields items, bool distinct) override;
   void ColumnValue(int pos, bool read_hidden, TETblValue& value) const override;
+  // Whether column `pos` shows a GROUP BY column (one value per group).
+  bool IsGroupColumn(int pos) const;
 
  private:
   // Collects the aggregates and decides how groups are read (once, at the first row).

@@ -958,6 +958,8 @@ TFieldType TETblExprNodeSubQuery::ResultType() const {
 void TETblExprNodeSubQuery::Bind(const TETblFieldSource& source) {
   TETblExprNode::Bind(source);
   query_->Bind(source);
+  // A select-list column of a scalar sub-query takes the type of its column.
+  if (Operator == eoSubQuery && scalar_type_ == kFtUnknown) scalar_type_ = query_->ColumnType();
 }
 
 bool TETblExprNodeSubQuery::RefersOnlyTo(const TETblFieldSource& source) const {

@@ -274,8 +274,15 @@ TETblExprNodeField::TETblExprNodeField(std::string table_name, std::string field
 
 void TETblExprNodeField::Bind(const TETblFieldSource& source) {
   int count = 0;
-  int index = source.FindField(table_name_, field_name_, count);
-  const TETblFieldSource* bound = &source;
+  int index = -1;
+  const TETblFieldSource* bound = nullptr;
+  if (outer_first_) bound = TETblOuterRows::Find(table_name_, field_name_, index);
+  if (bound != nullptr) {
+    count = 1;
+  } else {
+    index = source.FindField(table_name_, field_name_, count);
+    bound = &source;
+  }
   if (count == 0) {
     // Inside a sub-query: a column of an enclosing query, read in its current row.
     if (const TETblFieldSource* outer = TETblOuterRows::Find(table_name_, field_name_, index)) {
@@ -290,11 +297,14 @@ void TETblExprNodeField::Bind(const TETblFieldSource& source) {
 }
 
 bool TETblExprNodeField::RefersOnlyTo(const TETblFieldSource& source) const {
+  int index = -1;
+  if (outer_first_ && TETblOuterRows::Find(table_name_, field_name_, index) != nullptr) {
+    return true;
+  }
   int count = 0;
   source.FindField(table_name_, field_name_, count);
   if (count != 0) return count == 1;
   // A column of an enclosing query is a constant for every source of this one.
-  int index = -1;
   return TETblOuterRows::Find(table_name_, field_name_, index) != nullptr;
 }
 

@@ -213,10 +213,17 @@ class TETblExprNodeField : public TETblExprNode {
   // The reference as messages write it: table name, ".", field name.
   std::string Reference() const { return table_name_ + "." + field_name_; }
   int FieldIndex() const { return field_index_; }
+  // The row source the reference is bound to (an enclosing query's for an outer column).
+  const TETblFieldSource* Source() const { return source_; }
+  // The reference is qualified by a name its own query does not give any of its tables (in
+  // a sub-query over `t AS i`, `t.x` is the enclosing query's t): the enclosing queries'
+  // rows are looked in first, the own columns only when none has the column.
+  void SetOuterFirst() { outer_first_ = true; }
 
  private:
   std::string table_name_;
   std::string field_name_;
+  bool outer_first_ = false;
   const TETblFieldSource* source_ = nullptr;
   int field_index_ = -1;
   TFieldType field_type_ = kFtUnknown;

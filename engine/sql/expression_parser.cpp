@@ -7,6 +7,7 @@
 
 #include "engine/sql/date_formater.h"
 #include "engine/table/table_exception.h"
+#include "engine/table/text_narrowing.h"
 
 namespace hv {
 namespace {
@@ -452,6 +453,10 @@ TETblExprNodePtr TETblExprParser::Operand() {
       TETblValue v;
       if (t.HasWideValue) {
         v.SetWideString(t.WideValue);
+      } else if (!FitsWindows1252(t.Text)) {
+        // Characters Windows-1252 has no form for: a WideString keeps them, and a String
+        // field narrows them where the value is stored.
+        v.SetWideStringUtf8(t.Text);
       } else {
         v.SetString(t.Text);
       }

@@ -50,6 +50,9 @@ class TETblSubQuery {
   virtual bool RefersOnlyTo(const TETblFieldSource& source) const = 0;
   // Number of result columns.
   virtual int ColumnCount() const = 0;
+  // The type of the first result column, known without running the query (once bound);
+  // kFtUnknown when it cannot be told.
+  virtual TFieldType ColumnType() { return kFtUnknown; }
   // Runs the query and stores the first column of at most `max_rows` rows (all rows when
   // `max_rows` is 0) in `values`. Returns the number of rows stored.
   virtual int Run(std::vector<TETblValue>& values, int max_rows) = 0;

@@ -150,6 +150,10 @@ class TEasySQLSelect : public TEasySQLCursorCommand, private TETblSubQueryParser
   std::unique_ptr<TETblTableReference> ParseReference(int code);
   std::unique_ptr<TETblTableReference> ParseJoin(std::unique_ptr<TETblTableReference> left);
   std::unique_ptr<TETblExpression> ParseCondition();
+  // Column items of a sub-query that name a column of an enclosing query (no column of
+  // `root`, or a table name that is none of `names`, the query's own) become expressions
+  // reading it in the enclosing query's current row.
+  void ReadOuterColumnItems(TEasyAO& root, const std::vector<std::string>& names);
 
   std::unique_ptr<TETblSubQuery> ParseSubQuery(TEasyLexer& lexer) override;
 };

@@ -33,6 +33,7 @@
 #include "engine/sql/easy_ao_easy_table.h"
 #include "engine/sql/easy_ao_group.h"
 #include "engine/sql/easy_ao_join.h"
+#include "engine/sql/easy_ao_projection.h"
 #include "engine/sql/easy_ao_set.h"
 #include "engine/sql/easy_ao_table.h"
 #include "engine/sql/expression_node.h"
@@ -265,37 +266,44 @@ void ReferenceNames(const TETblTableReference& ref, std::vector<std::string>& na
 }
 
 using TQualifiedNames = std::vector<std::pair<std::string, std::string>>;
+using TForeignVisitor = std::function<void(TETblExprNodeField&)>;
 
-// The field references of `node` qualified by a table that is not one of `own`.
-void ForeignReferences(const TETblExprNode& node, const std::vector<std::string>& own,
-                       TQualifiedNames& out) {
-  if (const auto* field = dynamic_cast<const TETblExprNodeField*>(&node)) {
-    if (field->TableName().empty()) return;
-    for (const std::string& name : own) {
-      if (AnsiSameText(name, field->TableName())) return;
-    }
-    out.emplace_back(field->TableName(), field->FieldName());
+bool NamesTable(const std::vector<std::string>& own, const std::string& table) {
+  for (const std::string& name : own) {
+    if (AnsiSameText(name, table)) return true;
+  }
+  return false;
+}
+
+// Visits the field references of `node` qualified by a table that is not one of `own`.
+void ForeignReferences(TETblExprNode& node, const std::vector<std::string>& own,
+                       const TForeignVisitor& visit) {
+  if (auto* field = dynamic_cast<TETblExprNodeField*>(&node)) {
+    if (!field->TableName().empty() && !NamesTable(own, field->TableName())) visit(*field);
     return;
   }
   for (const TETblExprNodePtr& child : node.Children) {
-    if (child) ForeignReferences(*child, own, out);
+    if (child) ForeignReferences(*child, own, visit);
   }
 }
 
 void ForeignReferences(const TETblExpression* e, const std::vector<std::string>& own,
-                       TQualifiedNames& out) {
-  if (e != nullptr && !e->Empty()) ForeignReferences(e->Root(), own, out);
+                       const TForeignVisitor& visit) {
+  if (e != nullptr && !e->Empty()) ForeignReferences(e->Root(), own, visit);
 }
 
 void JoinConditionReferences(const TETblTableReference& ref, const std::vector<std::string>& own,
-                             TQualifiedNames& out) {
+                             const TForeignVisitor& visit) {
   if (ref.Kind != rkJoin) return;
-  ForeignReferences(ref.OnCondition.get(), own, out);
-  if (ref.Left) JoinConditionReferences(*ref.Left, own, out);
-  if (ref.Right) JoinConditionReferences(*ref.Right, own, out);
+  ForeignReferences(ref.OnCondition.get(), own, visit);
+  if (ref.Left) JoinConditionReferences(*ref.Left, own, visit);
+  if (ref.Right) JoinConditionReferences(*ref.Right, own, visit);
 }
 
-// The qualified references of a query that name a table of an enclosing query.
+// The qualified references of a query (not of the sub-queries in it) that name a table of
+// an enclosing query: every one is marked to look in the enclosing queries first (a table
+// of the query's own that carries that name under an alias does not hide it), and the
+// names are added to `out`, with those of column items of the select lists.
 void ForeignReferences(const TETblQueryExprNode& node, TQualifiedNames& out) {
   if (node.Left) ForeignReferences(*node.Left, out);
   if (node.Right) ForeignReferences(*node.Right, out);
@@ -303,12 +311,20 @@ void ForeignReferences(const TETblQueryExprNode& node, TQualifiedNames& out) {
   const TEasySQLSelect& select = *node.Select;
   std::vector<std::string> own;
   for (const auto& ref : select.FromList) ReferenceNames(*ref, own);
+  const TForeignVisitor visit = [&out](TETblExprNodeField& field) {
+    field.SetOuterFirst();
+    out.emplace_back(field.TableName(), field.FieldName());
+  };
   for (const TETblSelectListItem& item : select.SelectList) {
-    ForeignReferences(item.Expression.get(), own, out);
+    ForeignReferences(item.Expression.get(), own, visit);
+    if (!item.IsExpression && !item.AllFields && !item.TableName.empty() &&
+        !NamesTable(own, item.TableName)) {
+      out.emplace_back(item.TableName, item.FieldName);
+    }
   }
-  ForeignReferences(select.Where.get(), own, out);
-  ForeignReferences(select.Having.get(), own, out);
-  for (const auto& ref : select.FromList) JoinConditionReferences(*ref, own, out);
+  ForeignReferences(select.Where.get(), own, visit);
+  ForeignReferences(select.Having.get(), own, visit);
+  for (const auto& ref : select.FromList) JoinConditionReferences(*ref, own, visit);
 }
 
 // A sub-query of an expression: runs its statement and keeps the first column of its rows.
@@ -348,6 +364,23 @@ class TEasySQLSubQuery : public TETblSubQuery {
     return true;
   }
   int ColumnCount() const override { return column_count_; }
+  // Builds the query once more (not run) and reads its first column's type.
+  TFieldType ColumnType() override {
+    if (column_type_ != kFtUnknown || !have_context_ || outer_ == nullptr) return column_type_;
+    TEasyLexer lexer(text_);
+    lexer.NextCommand();
+    TEasySQLUnion query(lexer);
+    TQualifiedNames names;
+    ForeignReferences(*query.Root, names);
+    TETblQueryExprNode* node = query.Root.get();
+    while (node->Operation != qoSelect) node = node->Left.get();
+    TETblOuterRows outer(*outer_);
+    TSQLQueryContext context = context_;
+    const std::unique_ptr<TEasyAO> root = node->Select->BuildOperator(context);
+    const std::vector<int> columns = root->ResultColumns();
+    if (!columns.empty()) column_type_ = root->Columns()[static_cast<size_t>(columns[0])].Type;
+    return column_type_;
+  }
   int Run(std::vector<TETblValue>& values, int max_rows) override {
     if (!ran_ || correlated_) {
       if (!have_context_) {
@@ -359,6 +392,8 @@ class TEasySQLSubQuery : public TETblSubQuery {
         TEasyLexer lexer(text_);
         lexer.NextCommand();
         query = std::make_unique<TEasySQLUnion>(lexer);
+        TQualifiedNames names;
+        ForeignReferences(*query->Root, names);
       }
       rows_.clear();
       {
@@ -391,6 +426,7 @@ class TEasySQLSubQuery : public TETblSubQuery {
   std::string text_;
   TQualifiedNames foreign_;
   int column_count_ = 1;  // counted when parsed (running moves the select list away)
+  TFieldType column_type_ = kFtUnknown;
   const TETblFieldSource* outer_ = nullptr;
   TSQLQueryContext context_;
   bool have_context_ = false;
@@ -534,6 +570,7 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
     if (Having && !Having->Empty()) root->AddCondition(std::move(Having));
   }
   root->SetResultFactory(InMemoryEasyTableResults(ResultStore(query)));
+  if (!SelectAll) ReadOuterColumnItems(*root, names);
   TETblFields items;
   if (!SelectAll) items = std::move(SelectList);
   root->ApplySelectList(std::move(items), Distinct);
@@ -563,25 +600,70 @@ std::unique_ptr<TEasyAO> TEasySQLSelect::BuildOperator(TSQLQueryContext& query) 
       }
       if (by_input) target = &input;
     }
+    // A materialised result holds only the columns it shows. A sort column it does not show
+    // (a GROUP BY column, a column of a join) is shown for the order, and a projection on
+    // top leaves it out again. A grouped query orders only by what is one value per group;
+    // DISTINCT only by what it shows (the rows it keeps are those of the shown columns).
+    const std::vector<int> shown = target->ResultColumns();
+    const auto* group = dynamic_cast<const TEasyAOGroupBy*>(target);
+    bool sort_columns_added = false;
     std::string sort;
     std::string desc;
     for (const TETblSortSpecification& s : OrderBy) {
+      const std::string reference =
+          s.TableName.empty() ? s.FieldName : s.TableName + "." + s.FieldName;
       std::vector<int> found;
-      target->FindColumns(s.FieldName, s.TableName, found, true);
-      if (found.empty()) {
-        throw ETblException(1051,
-                            {s.TableName.empty() ? s.FieldName : s.TableName + "." + s.FieldName});
+      target->FindColumns(s.FieldName, s.TableName, found, false);
+      if (found.empty()) throw ETblException(1051, {reference});
+      int pos = found[0];
+      for (const int f : found) {
+        if (std::find(shown.begin(), shown.end(), f) != shown.end()) {
+          pos = f;
+          break;
+        }
       }
-      const std::string name = target->ColumnName(found[0], false);
+      const std::vector<int> now_shown = target->ResultColumns();
+      if (target->SingleTable() ||
+          std::find(now_shown.begin(), now_shown.end(), pos) != now_shown.end()) {
+        found.clear();
+        target->FindColumns(s.FieldName, s.TableName, found, true);
+      } else {
+        if (Distinct || (group != nullptr && !group->IsGroupColumn(pos))) {
+          throw ETblException(1051, {reference});
+        }
+        target->ShowColumn(pos);
+        sort_columns_added = true;
+      }
+      const std::string name = target->ColumnName(pos, false);
       sort += (sort.empty() ? "" : ";") + name;
       if (s.Descending) desc += (desc.empty() ? "" : ";") + name;
     }
     target->SetOrder(sort, desc, "");
+    if (sort_columns_added) {
+      root = std::make_unique<TEasyAOProjection>(std::move(root), shown);
+      root->SetResultFactory(InMemoryEasyTableResults(ResultStore(query)));
+    }
   }
   if (TopCount >= 0 || TopStart >= 0) {
     root->SetRange(static_cast<int>(TopStart), static_cast<int>(TopCount));
   }
   return root;
+}
+
+void TEasySQLSelect::ReadOuterColumnItems(TEasyAO& root, const std::vector<std::string>& names) {
+  for (TETblSelectListItem& item : SelectList) {
+    if (item.IsExpression || item.AllFields) continue;
+    const bool own_name = item.TableName.empty() || NamesTable(names, item.TableName);
+    std::vector<int> found;
+    if (own_name && root.FindColumns(item.FieldName, item.TableName, found, false) > 0) continue;
+    int index = -1;
+    if (TETblOuterRows::Find(item.TableName, item.FieldName, index) == nullptr) continue;
+    auto field = std::make_unique<TETblExprNodeField>(item.TableName, item.FieldName);
+    field->SetOuterFirst();
+    item.IsExpression = true;
+    item.Expression = std::make_unique<TETblExpression>(std::move(field));
+    if (item.Alias.empty()) item.Alias = item.FieldName;
+  }
 }
 
 // --- TEasySQLUnion --------------------------------------------------------------------------

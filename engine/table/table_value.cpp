@@ -1,5 +1,6 @@
 #include "engine/table/table_value.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -8,12 +9,23 @@
 
 #include "engine/container/locale_text.h"
 #include "engine/table/table_exception.h"
+#include "engine/table/text_narrowing.h"
 
 static_assert(std::endian::native == std::endian::little,
               "values are kept in their little-endian record encoding");
 
 namespace hv {
 namespace {
+
+// UTF-8 text as Windows-1252; a text that loses characters (each becomes '?') is recorded
+// for the narrowing watches.
+std::string Narrowed(std::string_view utf8) {
+  std::string ansi = Utf8ToAnsi(utf8);
+  if (std::count(ansi.begin(), ansi.end(), '?') != std::count(utf8.begin(), utf8.end(), '?')) {
+    TNarrowingLossWatch::Record();
+  }
+  return ansi;
+}
 
 constexpr double kDateEpsilon = 1e-8;  // days
 
@@ -144,7 +156,7 @@ std::vector<uint8_t> TETblValue::TakeBuffer() {
 }
 
 void TETblValue::SetString(std::string_view utf8) {
-  SetAnsiString(Utf8ToAnsi(utf8));
+  SetAnsiString(Narrowed(utf8));
 }
 
 void TETblValue::SetAnsiString(std::string_view ansi) {
@@ -224,7 +236,7 @@ void TETblValue::SetWideStringUtf8(std::string_view utf8) {
 }
 
 void TETblValue::SetMemo(std::string_view utf8, TFieldType type) {
-  const std::string ansi = Utf8ToAnsi(utf8);
+  const std::string ansi = Narrowed(utf8);
   uint8_t* bytes = MutableBytes(type, ansi.size());
   if (!ansi.empty()) std::memcpy(bytes, ansi.data(), ansi.size());
 }

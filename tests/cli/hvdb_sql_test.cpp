@@ -145,4 +145,37 @@ TEST_F(HvdbSqlTest, QueryPrintsAResultTable) {
   EXPECT_EQ(empty.out, "ID\tTitel\trate\tnote\n0 row(s)\n");
 }
 
+// Text a String field cannot hold is stored narrowed, with a warning on stderr and the exit
+// status of success; a WideString field keeps it without a word.
+TEST_F(HvdbSqlTest, NarrowingThatLosesCharactersWarns) {
+  ASSERT_EQ(Sql("create table t (a integer, w widestring(20), s string(20))").exit_code, 0);
+  const std::string warning =
+      "warning: 1 value(s) lost characters outside Windows-1252 (stored as '?'); WideString "
+      "fields keep them\n";
+  struct Case {
+    std::string sql;
+    std::string out;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"insert into t (a, w) values (1, '漢字')", "OK\n", ""},
+      {"insert into t (a, s) values (2, '漢字é')", "OK\n", warning},
+      {"update t set s = 'Ωmega' where a = 1", "1 row(s) affected\n", warning},
+      {"update t set s = 'café' where a = 2", "1 row(s) affected\n", ""},
+      {"select a, w, s from t where w = '漢字' or s = '??é'", "a\tw\ts\n1\t漢字\t?mega\n1 row(s)\n",
+       ""},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = Sql(c.sql);
+    EXPECT_EQ(r.exit_code, 0) << c.sql << "\n" << r.err;
+    EXPECT_EQ(r.out, c.out) << c.sql;
+    EXPECT_EQ(r.err, c.err) << c.sql;
+  }
+  // A statement that fails after a value lost characters warns too, before the error.
+  const RunResult r =
+      Sql("insert into t (a, s) values (3, '漢'); insert into nosuch (a) values (1)");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err.rfind(warning, 0), 0u) << r.err;
+}
+
 }  // namespace

@@ -376,7 +376,51 @@ class Generator {
     return cleaned;
   }
 
+  // Correlated sub-queries: the sub-query's table, under the alias q and often the outer
+  // table itself, is linked to the outer row by an outer column written qualified (the inner
+  // table has columns of the same names, written with or without q). EXISTS, IN over one
+  // column, and a scalar aggregate (always one row; COUNT of no rows is 0, MAX of none NULL)
+  // compared with a value.
+  Expr Correlated() {
+    made_correlated_ = true;
+    std::vector<const ScopeColumn*> outer;
+    for (const ScopeColumn& c : outer_) {
+      if (c.kind == Kind::Int || c.kind == Kind::Float) outer.push_back(&c);
+    }
+    const std::string table = "t" + std::to_string(Uniform(0, tables_ - 1));
+    static const std::vector<std::string> ops = {"=", "<>", "<", ">", "<=", ">="};
+    const std::string column = Chance(50) ? "n" : "k";
+    std::string link =
+        (Chance(50) ? "q." : "") + column + " " + Pick(ops) + " " +
+        outer[static_cast<size_t>(Uniform(0, static_cast<int>(outer.size()) - 1))]->text;
+    if (Chance(30)) {
+      link +=
+          " AND q.id " + std::string(Chance(50) ? "<" : ">") + " " + std::to_string(Uniform(1, 12));
+    }
+    const std::string from = " FROM " + table + " q WHERE " + link;
+    Expr value = IntExpr(0);
+    switch (Uniform(0, 2)) {
+      case 0:
+        if (Chance(30)) return Same("NOT EXISTS (SELECT *" + from + ")", kNot);
+        return Same("EXISTS (SELECT q.id" + from + ")", kNot);
+      case 1: {
+        const std::string op = Chance(30) ? " NOT IN " : " IN ";
+        return Same(Wrap(value.ours, value.strength, kCompare + 1) + op + "(SELECT q." +
+                        (Chance(50) ? "n" : "k") + from + ")",
+                    kCompare);
+      }
+      default: {
+        static const std::vector<std::string> aggregates = {"COUNT(*)", "MAX(q.n)", "MIN(k)",
+                                                            "SUM(q.k)", "COUNT(q.n)"};
+        return Same(Wrap(value.ours, value.strength, kCompare + 1) + " " + Pick(ops) + " (SELECT " +
+                        Pick(aggregates) + from + ")",
+                    kCompare);
+      }
+    }
+  }
+
   Expr Predicate(int depth) {
+    if (extended_ && !in_on_ && Chance(25)) return Correlated();
     const int choice = Uniform(0, 9);
     switch (choice) {
       case 0:
@@ -523,9 +567,11 @@ class Generator {
 
   void SetScope(const std::vector<TableRef>& tables) {
     scope_.clear();
+    outer_.clear();
     for (const TableRef& t : tables) {
       for (const ColumnDef& c : kColumns) {
         scope_.push_back({t.alias.empty() ? c.name : t.alias + "." + c.name, c.kind});
+        outer_.push_back({(t.alias.empty() ? t.name : t.alias) + "." + c.name, c.kind});
       }
     }
   }
@@ -697,7 +743,9 @@ class Generator {
       std::string on = key;
       std::string on_lite = key;
       if (Chance(35)) {
+        in_on_ = true;
         Expr extra = Condition(1);
+        in_on_ = false;
         on += " AND " + Wrap(extra.ours, extra.strength, kAnd + 1);
         on_lite += " AND " + Wrap(extra.lite, extra.strength, kAnd + 1);
         shape += " ON key AND more";
@@ -743,9 +791,22 @@ class Generator {
       if (f == "COUNT" && Chance(30)) argument = Column(Kind::Str).ours;
       items.push_back(f + "(" + argument + ")");
     }
+    // Extended: ORDER BY every GROUP BY column (a total order of the groups), some of them
+    // not shown. Dialect: strings are ordered by the locale here, so only numeric ones.
+    std::vector<bool> shown(items.size(), true);
+    bool order_all_groups = false;
+    if (extended_ && !group.empty() && Chance(60)) {
+      order_all_groups = true;
+      for (int c : group) {
+        if (scope_[static_cast<size_t>(c)].kind == Kind::Str) order_all_groups = false;
+      }
+      for (size_t i = 0; order_all_groups && i < group.size(); ++i) shown[i] = Chance(50);
+    }
     std::string list;
+    int width = 0;
     for (size_t i = 0; i < items.size(); ++i) {
-      list += (i ? ", " : "") + items[i];
+      if (!shown[i]) continue;
+      list += (width++ ? ", " : "") + items[i];
       if (i >= group.size()) list += " AS g" + std::to_string(i);
     }
     Expr where;
@@ -775,6 +836,17 @@ class Generator {
         }
         q.ours += " HAVING " + h;
         q.lite += " HAVING " + h;
+      }
+      if (order_all_groups) {
+        std::string by;
+        for (size_t i = 0; i < group.size(); ++i)
+          by += (i ? ", " : "") + items[i] + (Chance(40) ? " DESC" : "");
+        q.ours += " ORDER BY " + by;
+        q.lite += " ORDER BY " + by;
+        q.ordered = true;
+        for (int i = 0; i < width; ++i) q.key_columns.push_back(i);
+        q.shape = "group by, ordered by GROUP BY columns";
+        return q;
       }
       // Order by the first group column when it is numeric.
       if (scope_[static_cast<size_t>(group[0])].kind != Kind::Str && Chance(50)) {
@@ -854,10 +926,21 @@ class Generator {
     return q;
   }
 
+  // Adds the shapes of correlated sub-queries (in WHERE and HAVING-free conditions, not in
+  // ON) and of grouped results ordered by GROUP BY columns they do not show. Off, the
+  // statements are those the fixed sequence has always made.
+  void SetExtended(bool on) { extended_ = on; }
+  // Whether a correlated sub-query was made since the last call.
+  bool TakeCorrelated() { return std::exchange(made_correlated_, false); }
+
  private:
   std::mt19937 random_;
   int tables_;
   std::vector<ScopeColumn> scope_;
+  std::vector<ScopeColumn> outer_;  // the scope's columns, always qualified
+  bool extended_ = false;
+  bool in_on_ = false;
+  bool made_correlated_ = false;
 };
 
 // ---- The two engines --------------------------------------------------------------------
@@ -989,6 +1072,74 @@ class SqlDifferentialTest : public ::testing::Test {
     return out;
   }
 
+  // Runs `rounds` rounds of `queries_per_round` generated statements on `tables` new random
+  // tables each, in both engines; the statements of `probes` are printed in round
+  // `probe_round`.
+  void RunRounds(Generator& gen, int rounds, int queries_per_round, int tables, int probe_round,
+                 const std::vector<std::string>& probes) {
+    constexpr int kMaxReports = 15;
+    std::map<std::string, std::pair<int, int>> by_shape;  // shape -> (run, failed)
+    int reports = 0;
+    int failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+      OpenEngines();
+      for (int t = 0; t < tables; ++t) {
+        // Empty and one-row tables now and then.
+        const int rows = round == 0 && t == 0 ? 0 : round == 1 && t == 1 ? 1 : gen.Uniform(4, 22);
+        const Text table = gen.Table("t" + std::to_string(t), rows);
+        ASSERT_NO_THROW(ExecSQL(*store_, table.ours)) << table.ours;
+        LiteExec(table.lite);
+      }
+      if (probe_round == round) {
+        // Shrinking aid: run the probe statements on this round's tables and print both results.
+        for (const std::string& sql : probes) {
+          Rows lite;
+          Rows ours;
+          std::string error;
+          LiteRows(sql, lite);
+          OurRows(sql, ours, error);
+          std::printf("%s\n  ours%s:", sql.c_str(), error.empty() ? "" : (" " + error).c_str());
+          for (const Row& r : Sorted(ours)) std::printf(" [%s]", RowText(r).c_str());
+          std::printf("\n  SQLite:");
+          for (const Row& r : Sorted(lite)) std::printf(" [%s]", RowText(r).c_str());
+          std::printf("\n");
+        }
+      }
+      for (int i = 0; i < queries_per_round; ++i) {
+        const int shape = gen.Uniform(0, 9);
+        Query q;
+        if (shape <= 3) {
+          q = gen.SingleTable(tables);
+        } else if (shape <= 5) {
+          q = gen.Join(tables);
+        } else if (shape <= 7) {
+          q = gen.Grouping(tables);
+        } else {
+          q = gen.SetOperation(tables);
+        }
+        if (gen.TakeCorrelated()) q.shape += ", correlated";
+        if (verbose_) std::printf("%s\n", q.ours.c_str());
+        const std::string problem = Compare(q);
+        auto& counts = by_shape[q.shape];
+        ++counts.first;
+        if (problem.empty()) continue;
+        ++counts.second;
+        ++failures;
+        if (reports++ < kMaxReports) {
+          ADD_FAILURE() << "round " << round << ", query " << i << ": " << problem
+                        << "\n  ours:   " << q.ours << "\n  SQLite: " << q.lite;
+        }
+      }
+    }
+    std::string summary;
+    for (const auto& [shape, counts] : by_shape) {
+      summary += "  " + shape + ": " + std::to_string(counts.first) + " run, " +
+                 std::to_string(counts.second) + " differ\n";
+    }
+    std::printf("%s", summary.c_str());
+    EXPECT_EQ(failures, 0) << summary;
+  }
+
   std::unique_ptr<TMemoryPlainFileSystem> files_;
   std::unique_ptr<TSimpleDatabaseStore> store_;
   sqlite3* lite_ = nullptr;
@@ -1000,7 +1151,6 @@ TEST_F(SqlDifferentialTest, RandomQueriesAgreeWithSQLite) {
   constexpr int kRounds = 10;
   constexpr int kQueriesPerRound = 220;
   constexpr int kTables = 3;
-  constexpr int kMaxReports = 15;
   // HV_SQL_DIFF_SEED=n runs another fixed sequence (to search further by hand).
   const char* seed = std::getenv("HV_SQL_DIFF_SEED");
   Generator gen(seed ? static_cast<uint32_t>(std::strtoul(seed, nullptr, 10)) : 20261212u, kTables);
@@ -1019,65 +1169,17 @@ TEST_F(SqlDifferentialTest, RandomQueriesAgreeWithSQLite) {
     probe_round = std::atoi(probes.front().c_str());
     probes.erase(probes.begin());
   }
-  std::map<std::string, std::pair<int, int>> by_shape;  // shape -> (run, failed)
-  int reports = 0;
-  int failures = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    OpenEngines();
-    for (int t = 0; t < kTables; ++t) {
-      // Empty and one-row tables now and then.
-      const int rows = round == 0 && t == 0 ? 0 : round == 1 && t == 1 ? 1 : gen.Uniform(4, 22);
-      const Text table = gen.Table("t" + std::to_string(t), rows);
-      ASSERT_NO_THROW(ExecSQL(*store_, table.ours)) << table.ours;
-      LiteExec(table.lite);
-    }
-    if (probe_round == round) {
-      // Shrinking aid: run the probe statements on this round's tables and print both results.
-      for (const std::string& sql : probes) {
-        Rows lite;
-        Rows ours;
-        std::string error;
-        LiteRows(sql, lite);
-        OurRows(sql, ours, error);
-        std::printf("%s\n  ours%s:", sql.c_str(), error.empty() ? "" : (" " + error).c_str());
-        for (const Row& r : Sorted(ours)) std::printf(" [%s]", RowText(r).c_str());
-        std::printf("\n  SQLite:");
-        for (const Row& r : Sorted(lite)) std::printf(" [%s]", RowText(r).c_str());
-        std::printf("\n");
-      }
-    }
-    for (int i = 0; i < kQueriesPerRound; ++i) {
-      const int shape = gen.Uniform(0, 9);
-      Query q;
-      if (shape <= 3) {
-        q = gen.SingleTable(kTables);
-      } else if (shape <= 5) {
-        q = gen.Join(kTables);
-      } else if (shape <= 7) {
-        q = gen.Grouping(kTables);
-      } else {
-        q = gen.SetOperation(kTables);
-      }
-      if (verbose_) std::printf("%s\n", q.ours.c_str());
-      const std::string problem = Compare(q);
-      auto& counts = by_shape[q.shape];
-      ++counts.first;
-      if (problem.empty()) continue;
-      ++counts.second;
-      ++failures;
-      if (reports++ < kMaxReports) {
-        ADD_FAILURE() << "round " << round << ", query " << i << ": " << problem
-                      << "\n  ours:   " << q.ours << "\n  SQLite: " << q.lite;
-      }
-    }
-  }
-  std::string summary;
-  for (const auto& [shape, counts] : by_shape) {
-    summary += "  " + shape + ": " + std::to_string(counts.first) + " run, " +
-               std::to_string(counts.second) + " differ\n";
-  }
-  std::printf("%s", summary.c_str());
-  EXPECT_EQ(failures, 0) << summary;
+  RunRounds(gen, kRounds, kQueriesPerRound, kTables, probe_round, probes);
+}
+
+// The shapes that scripts written for other engines use: correlated sub-queries (one
+// statement in four has one in a condition) and grouped results ordered by GROUP BY
+// columns they do not show. A sequence of its own, so the one above stays as it was.
+TEST_F(SqlDifferentialTest, RandomCorrelatedAndGroupOrdersAgreeWithSQLite) {
+  constexpr int kTables = 3;
+  Generator gen(20261213u, kTables);
+  gen.SetExtended(true);
+  RunRounds(gen, 4, 150, kTables, -1, {});
 }
 
 // Fixed small tables and statements: the shapes the random test found differing, cut down,
@@ -1153,6 +1255,85 @@ TEST_F(SqlDifferentialCasesTest, OuterJoinOnConditions) {
       Both("SELECT l.id, r.id FROM l FULL JOIN r ON l.n = r.n AND l.id > 1"),
       Both("SELECT l.id, r.id FROM l FULL JOIN r ON l.n = r.n AND l.id < r.id"),
   });
+}
+
+// Grouped results ordered by GROUP BY columns the select list does not show, in both
+// directions, with NULL groups, no rows, and TOP.
+TEST_F(SqlDifferentialCasesTest, GroupOrderedByColumnsNotShown) {
+  ExecSQL(*store_, "create table e (id integer, n integer);");
+  LiteExec("CREATE TABLE e (id INTEGER, n INTEGER);");
+  Check({
+      Both("SELECT COUNT(*) FROM l GROUP BY n ORDER BY n", {0}),
+      Both("SELECT COUNT(*) AS c, MAX(id) FROM l GROUP BY n ORDER BY n DESC", {0, 1}),
+      Both("SELECT MIN(id) FROM l GROUP BY id, n ORDER BY n DESC, id", {0}),
+      Both("SELECT n, COUNT(*), MIN(s) FROM l GROUP BY id, n ORDER BY n, id DESC", {0, 1, 2}),
+      Both("SELECT SUM(id) FROM l WHERE id > 9 GROUP BY n ORDER BY n"),
+      Both("SELECT COUNT(*) FROM e GROUP BY n ORDER BY n DESC"),
+      Both("SELECT COUNT(*) FROM l GROUP BY n HAVING COUNT(*) > 1 ORDER BY n", {0}),
+      Both("SELECT l.id FROM l JOIN r ON l.n = r.n ORDER BY r.id DESC", {0}),
+      Both("SELECT MAX(l.id) FROM l JOIN r ON l.n = r.n GROUP BY r.id ORDER BY r.id", {0}),
+      {"SELECT TOP 2 COUNT(*) FROM l GROUP BY n ORDER BY n DESC",
+       "SELECT COUNT(*) FROM l GROUP BY n ORDER BY n DESC LIMIT 2",
+       true,
+       {0}},
+  });
+}
+
+// What standard SQL refuses stays refused: ordering groups by a column that is not one value
+// per group, and DISTINCT rows by a column they do not show.
+TEST_F(SqlDifferentialCasesTest, GroupOrderByWhatTheRowsDoNotCarryIsRefused) {
+  for (const char* sql : {"SELECT COUNT(*) FROM l GROUP BY n ORDER BY id",
+                          "SELECT DISTINCT COUNT(*) FROM l GROUP BY n ORDER BY n",
+                          "SELECT DISTINCT l.s FROM l JOIN r ON l.n = r.n ORDER BY r.id"}) {
+    Rows rows;
+    std::string error;
+    EXPECT_FALSE(OurRows(sql, rows, error)) << sql;
+    EXPECT_NE(error.find("from ORDER BY clause not found"), std::string::npos)
+        << sql << ": " << error;
+  }
+}
+
+// Correlated sub-queries, run for every outer row: EXISTS, IN, a scalar aggregate in WHERE
+// and in the select list; outer columns whose names the inner table also has (qualified by
+// the outer table's name while the inner one is aliased, or by the outer alias), NULL links,
+// no inner rows, an empty inner table, a sub-query inside a sub-query, an uncorrelated one
+// beside them, and outer columns compared with constants inside the sub-query.
+TEST_F(SqlDifferentialCasesTest, CorrelatedSubQueries) {
+  ExecSQL(*store_, "create table e (id integer, n integer);");
+  LiteExec("CREATE TABLE e (id INTEGER, n INTEGER);");
+  // Without indexes, then with them: a link to the outer row limits the inner table to an
+  // index range while the sub-query runs for that row.
+  const std::vector<Query> cases = {
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM r WHERE r.n = l.n)"),
+      Both("SELECT id FROM l WHERE NOT EXISTS (SELECT * FROM r WHERE r.n = l.n)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM l AS i WHERE i.n = l.n AND i.id <> l.id)"),
+      Both("SELECT id FROM l o WHERE EXISTS (SELECT * FROM l WHERE n = o.n AND id > o.id)"),
+      Both("SELECT id FROM l WHERE n IN (SELECT n FROM l AS i WHERE i.id > l.id)"),
+      Both("SELECT id FROM l WHERE n NOT IN (SELECT r.n FROM r WHERE r.id >= l.id)"),
+      Both("SELECT id FROM l WHERE id = (SELECT MAX(i.id) FROM l i WHERE i.n = l.n)"),
+      Both("SELECT id FROM l WHERE 0 = (SELECT COUNT(*) FROM r WHERE r.s = l.s)"),
+      Both("SELECT id FROM l WHERE n > (SELECT MIN(r.n) FROM r WHERE r.id > l.id)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM e WHERE e.n = l.n) OR id < 2"),
+      Both("SELECT id, (SELECT COUNT(*) FROM r WHERE r.n <= l.n) AS c FROM l"),
+      Both("SELECT id, (SELECT MAX(r.id) FROM r WHERE r.n = l.n) AS m FROM l"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT l.s FROM r WHERE r.id = l.id)"),
+      Both("SELECT l.id, r.id FROM l JOIN r ON l.n = r.n "
+           "WHERE EXISTS (SELECT * FROM r AS q WHERE q.id > r.id AND q.n <> l.n)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM r WHERE r.n = l.n AND "
+           "EXISTS (SELECT * FROM l AS k WHERE k.id = r.id AND k.s <> l.s))"),
+      Both("SELECT n, COUNT(*) FROM l GROUP BY n "
+           "HAVING COUNT(*) >= (SELECT COUNT(*) FROM r WHERE r.n = l.n)"),
+      Both("SELECT id FROM l WHERE n IN (SELECT n FROM r WHERE id < 3) "
+           "AND EXISTS (SELECT * FROM r WHERE r.id = l.id)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM l AS i WHERE l.n = 2 AND i.id < l.id)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM r WHERE r.n BETWEEN l.id AND l.n + 1)"),
+      Both("SELECT id FROM l WHERE EXISTS (SELECT * FROM r WHERE l.id >= r.n AND r.s = l.s)"),
+  };
+  Check(cases);
+  ExecSQL(*store_,
+          "create index ln on l (n); create index li on l (id); create index rn on r (n); "
+          "create index ri on r (id); create index rs on r (s); create index en on e (n)");
+  Check(cases);
 }
 
 }  // namespace
