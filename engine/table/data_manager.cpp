@@ -641,14 +641,28 @@ void TEasyDataManager::FlushBuffers() {
   // file after it was cut.
   if (log_) log_->FlushBuffers();
   if (!dirty_ && StoredChangeCounter() == headers_.header.ChangeCounter) return;
-  SaveTableHeaders();
-  CutDatFile();
+  WriteHeaders();
   dat_->Flush();
   if (blobs_) {
-    blobs_->SaveBLOBHeaders();
     bif_->Flush();
     bdf_->Flush();
   }
+}
+
+void TEasyDataManager::WriteHeaders() {
+  // The BLOB header image before the table header: a table header that cannot be written
+  // then leaves a new record's BLOB slot beyond the records, where the next open drops it,
+  // and never a record without its slot.
+  if (blobs_) blobs_->SaveBLOBHeaders();
+  SaveTableHeaders();
+  CutDatFile();
+}
+
+void TEasyDataManager::WriteChanges() {
+  TDataManagerLock lock(*this);
+  if (read_only_ || dat_ == nullptr || !layout_ || !log_ || !HasPendingChanges()) return;
+  log_->FlushBuffers();
+  WriteHeaders();
 }
 
 bool TEasyDataManager::FlushIfDue() {
@@ -660,9 +674,7 @@ bool TEasyDataManager::FlushIfDue() {
       dirty_ && log_->Empty() && ticks_() - dirty_since_ > TaaBufferLogArray::kMaxAgeMs;
   if (!log_due && !header_due) return false;
   log_->FlushBuffers();
-  SaveTableHeaders();
-  CutDatFile();
-  if (blobs_) blobs_->SaveBLOBHeaders();
+  WriteHeaders();
   return true;
 }
 
