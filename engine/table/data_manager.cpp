@@ -282,7 +282,9 @@ bool TEasyDataManager::OpenFiles(bool create) {
     headers_ = ReadTableHeaders(
         [dat](int64_t offset, std::span<uint8_t> out) {
           dat->Seek(static_cast<int32_t>(offset), 0);
-          dat->ReadBuffer(out);
+          const int32_t got = dat->Read(out);
+          if (got != static_cast<int32_t>(out.size()))
+            RaiseTableReadError(dat->FileName(), offset + std::max(got, 0));
         },
         size, table_name_);
     DeriveLayout();
@@ -293,9 +295,8 @@ bool TEasyDataManager::OpenFiles(bool create) {
     }
     // Bytes beyond the last record are cut off.
     if (size > layout_->FileLength(headers_.header.RecordCount) && !read_only_) CutDatFile();
-    if (size < layout_->FileLength(headers_.header.RecordCount)) {
-      throw std::runtime_error("TAbstractFile.ReadBuffer - Stream read error");
-    }
+    if (size < layout_->FileLength(headers_.header.RecordCount))
+      RaiseTableReadError(dat_->FileName(), size);
   }
   if (create || has_blobs_) {
     bif_ = OpenOne(*store, kBif, create);
@@ -505,6 +506,10 @@ int TEasyDataManager::OpenTable() {
       CloseFiles();
       return kOpenTableMissing;
     }
+  } catch (const ETableReadError&) {
+    // Files that are there but cannot be read are not missing: their message says so.
+    CloseFiles();
+    throw;
   } catch (const std::exception&) {
     CloseFiles();
     return kOpenFilesMissing;
