@@ -21,7 +21,10 @@
 //
 // Open results: 0 success, 255 the table does not exist, 252 files missing or locked, 251
 // BLOB headers corrupted, 253 invalid password, 254 no password. Other failures raise
-// std::runtime_error with the engine's messages.
+// std::runtime_error with the engine's messages; files that are there but cannot be read
+// whole (a damaged page, a file cut short) raise the table's read error (ETableReadError,
+// table_read_error.h), as every later read of a record or BLOB value does: a record is
+// never made up of zeros.
 //
 // Locks: each manager has a re-entrant lock that every public operation holds; the
 // process-wide list of managers has its own.
