@@ -7,7 +7,9 @@
 // (NULL as the four letters NULL; BLOB values as "<BLOB n bytes>"; a backslash, tab, line
 // feed and carriage return inside a value as \\, \t, \n and \r), then "<n> row(s)".
 // Otherwise it prints "<n> row(s) affected" when a statement counted rows (UPDATE, DELETE)
-// and "OK" when none did. Any engine error prints the engine's message and exits with 1.
+// and "OK" when none did, once the statements' changes are written. Any engine error (also
+// a change that cannot be written, at the statement or when its table closes) prints the
+// engine's message and exits with 1.
 // Values whose characters a String or Memo field could not hold (they have no Windows-1252
 // form and are stored as '?') are counted, and a warning on stderr says how many; the exit
 // status stays that of the statements.
@@ -19,6 +21,7 @@
 #include "cli/database_file.h"
 #include "engine/sql/easy_query.h"
 #include "engine/sql/sql_script_processor.h"
+#include "engine/table/data_manager.h"
 #include "engine/table/field.h"
 #include "engine/table/text_narrowing.h"
 
@@ -91,6 +94,21 @@ void PrintQuery(TDatabaseStore& store, const std::string& sql) {
   std::printf("%ld row(s)\n", rows);
 }
 
+// For its lifetime, the data managers' error handler prints what a closing table could not
+// store and sets `flag`.
+class TUnstoredChanges {
+ public:
+  explicit TUnstoredChanges(bool& flag) {
+    SetDataManagerErrorHandler([&flag](const std::string& message) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+      flag = true;
+    });
+  }
+  ~TUnstoredChanges() { SetDataManagerErrorHandler(nullptr); }
+  TUnstoredChanges(const TUnstoredChanges&) = delete;
+  TUnstoredChanges& operator=(const TUnstoredChanges&) = delete;
+};
+
 const hv::cli::HvdbCommand sql_cmd{
     "sql",
     "sql FILE \"statement\" [--password P]  run SQL statements over a database; a query\n"
@@ -109,12 +127,18 @@ const hv::cli::HvdbCommand sql_cmd{
                      "'?'); WideString fields keep them\n",
                      static_cast<unsigned long long>(narrowing.Count()));
       };
+      // A table that cannot store its changes when it closes fails the command as well.
+      bool unstored = false;
+      const TUnstoredChanges watch(unstored);
       try {
         hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kWrite);
         if (LastStatementIsQuery(sql)) {
           PrintQuery(db.Store(), sql);
         } else {
+          // Each statement writes its changes out before it ends: a table that cannot store
+          // them fails it, and nothing is reported as done.
           const int rows = ExecSQL(db.Store(), sql);
+          if (unstored) return 1;
           if (rows >= 0) {
             std::printf("%d row(s) affected\n", rows);
           } else {
@@ -128,7 +152,7 @@ const hv::cli::HvdbCommand sql_cmd{
         return 1;
       }
       warn_narrowing();
-      return 0;
+      return unstored ? 1 : 0;
     }};
 
 }  // namespace

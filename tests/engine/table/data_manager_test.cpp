@@ -13,6 +13,7 @@
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
 #include "engine/table/crc32_text.h"
+#include "engine/table/table_read_error.h"
 
 namespace hv::testing {
 namespace {
@@ -281,14 +282,24 @@ TEST_F(DataManagerTest, TrailingBytesOfTheDatFileAreCutOnOpen) {
   EXPECT_EQ(manager_->RecordCount(), 2);
 }
 
-TEST_F(DataManagerTest, ATruncatedDatFileIsReportedAsMissingFiles) {
+TEST_F(DataManagerTest, ATruncatedDatFileRaisesTheTablesReadError) {
   Create("t");
   ASSERT_EQ(Open("t"), 0);
   AddRows(*manager_, {{1, "a", 1}, {2, "b", 2}});
   const int64_t length = manager_->Layout().FileLength(2);
   CloseAll();
   std::filesystem::resize_file(std::filesystem::path(dir_) / "t.dat", length - 5);
-  EXPECT_EQ(Open("t"), kOpenFilesMissing);
+  // The file is there but cannot give its records: not "missing", and no zero-filled record.
+  TDataManagerClientSettings client;
+  TEasyDataManager* m = aaGetDataManager("t", db_.get());
+  std::string message;
+  try {
+    m->ConnectDataset(client);
+  } catch (const ETableReadError& e) {
+    message = e.what();
+  }
+  aaReleaseDataManager(m);
+  EXPECT_EQ(message, TableReadErrorMessage("t.dat", length - 5));
 }
 
 TEST_F(DataManagerTest, RecordsSurviveCloseAndReopenInEveryStore) {
