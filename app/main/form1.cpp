@@ -1141,12 +1141,12 @@ bool TForm1::PreparePopup() {
     PageBinding& binding = Binding(view);
     const int id = ListValue(view, "ID").toInt();
     int favourite = 0;
-    located = binding.table &&
-              RunGuarded(ReadErrors(), [&] {
-                if (!binding.table->Locate(id) || !CanChangeFavourites(view)) return false;
-                favourite = binding.table->FieldValue("favorit").toInt();
-                return true;
-              }).value_or(false);
+    located = binding.table && RunGuarded(ReadErrors(), [&] {
+                                 if (!binding.table->Locate(id) || !CanChangeFavourites(view))
+                                   return false;
+                                 favourite = binding.table->FieldValue("favorit").toInt();
+                                 return true;
+                               }).value_or(false);
     if (located && favourite != 0) {
       PopupAddFavorite->setEnabled(false);
     } else {
@@ -1189,11 +1189,11 @@ void TForm1::QuickView() {
   QString title;
   QString body;
   if (!binding.table || !RunGuarded(CommandErrors(), [&] {
-                          if (!binding.table->Locate(id)) return false;
-                          title = binding.table->FieldValue("Titel").toString();
-                          body = binding.table->FieldValue("Text").toString();
-                          return true;
-                        }).value_or(false))
+                           if (!binding.table->Locate(id)) return false;
+                           title = binding.table->FieldValue("Titel").toString();
+                           body = binding.table->FieldValue("Text").toString();
+                           return true;
+                         }).value_or(false))
     return;
   Tcheatgros window(QuickViewSource, title, body, this);
   window.SaveButton()->setEnabled(true);
