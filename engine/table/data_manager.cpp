@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "engine/container/compression.h"
@@ -49,6 +50,13 @@ std::vector<std::unique_ptr<TEasyDataManager>>& ManagerList() {
 std::function<void(const std::string&)>& ErrorHandler() {
   static std::function<void(const std::string&)> handler;
   return handler;
+}
+
+// Managers whose last timer flush failed and was reported (under the list lock): a table
+// that keeps failing is reported once, until a flush of it succeeds again.
+std::set<const TEasyDataManager*>& FailingFlushes() {
+  static std::set<const TEasyDataManager*> failing;
+  return failing;
 }
 
 uint32_t RandomNumber() {
@@ -1218,6 +1226,7 @@ void aaReleaseDataManager(TEasyDataManager* manager) {
     if (manager->DatasetCount() != 0) return;
     std::unique_ptr<TEasyDataManager> owned = std::move(*it);
     list.erase(it);
+    FailingFlushes().erase(manager);
     owned.reset();  // closes the table when it is open
     return;
   }
@@ -1239,8 +1248,12 @@ size_t FlushDueDataManagers() {
   size_t flushed = 0;
   for (const auto& m : ManagerList()) {
     try {
-      if (m->FlushIfDueToDisk()) ++flushed;
+      if (m->FlushIfDueToDisk()) {
+        ++flushed;
+        FailingFlushes().erase(m.get());
+      }
     } catch (const std::exception& e) {
+      if (!FailingFlushes().insert(m.get()).second) continue;  // reported already
       if (ErrorHandler())
         ErrorHandler()(e.what());
       else
