@@ -1,10 +1,14 @@
 #include "app/engine_guard.h"
 
+#include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <string>
 
 #include "app/platform_services.h"
+#include "engine/table/data_manager.h"
 
 namespace hv {
 
@@ -29,6 +33,27 @@ EngineErrorReport TEngineErrorNotice::Reporter() {
   return [notice = QPointer<TEngineErrorNotice>(this)](const QString& message) {
     if (notice) notice->Report(message);
   };
+}
+
+TDataManagerErrorBox::TDataManagerErrorBox(std::function<void(const QString&)> show)
+    : show_(std::move(show)) {
+  SetDataManagerErrorHandler([box = QPointer<TDataManagerErrorBox>(this)](const std::string& text) {
+    const QString message = QString::fromStdString(text);
+    if (QThread::currentThread() == box->thread() && box->thread()->loopLevel() == 0) {
+      box->show_(message);
+      return;
+    }
+    QMetaObject::invokeMethod(
+        box.data(),
+        [box, message] {
+          if (box) box->show_(message);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+TDataManagerErrorBox::~TDataManagerErrorBox() {
+  SetDataManagerErrorHandler({});
 }
 
 }  // namespace hv

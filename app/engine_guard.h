@@ -15,6 +15,10 @@
 // Reads while painting and while moving over a list meet the same damage again and again;
 // they report to a TEngineErrorNotice, which shows each message once and only after the
 // current event (never from inside a paint), until the window re-reads its lists (Rearm).
+//
+// What the engine cannot raise to a caller (a timer flush that failed, a close that could
+// not store its changes) comes through the data manager's error handler, which
+// TDataManagerErrorBox installs for its lifetime.
 #pragma once
 
 #include <QObject>
@@ -84,6 +88,22 @@ class TEngineErrorNotice final : public QObject {
  private:
   std::function<void(const QString&)> show_;
   QSet<QString> shown_;
+};
+
+// Shows the messages of the data manager's error handler (data_manager.h: a failed timer
+// flush, once per table until that table flushes again; a close that could not flush) through
+// `show` while it lives. Inside an event loop, and from other threads, the message is shown
+// after the current event (the handler runs while the engine walks its tables); when no event
+// loop runs (closing at exit) at once.
+class TDataManagerErrorBox final : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit TDataManagerErrorBox(std::function<void(const QString&)> show);
+  ~TDataManagerErrorBox() override;  // the handler is removed
+
+ private:
+  std::function<void(const QString&)> show_;
 };
 
 }  // namespace hv

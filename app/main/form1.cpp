@@ -213,6 +213,8 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   Services = &DesktopServices();
   read_errors_ = std::make_unique<TEngineErrorNotice>(
       [this](const QString& message) { Services->ShowError(this, message); });
+  manager_errors_ = std::make_unique<TDataManagerErrorBox>(
+      [this](const QString& message) { Services->ShowError(this, message); });
   // The window starts with its own skin; the stored choice follows with the appearance.
   TSkinEngine::Instance().LoadDefaultSkin();
   TSkinEngine::Instance().SetActive(true);

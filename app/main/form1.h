@@ -305,6 +305,9 @@ class TForm1 : public QMainWindow {
   void ShowTool(QAction* action, bool shown);
 
   class TKeyPreview;
+  // Shows what the engine reports through its error handler; it outlives the catalogue,
+  // whose closing may report a change it could not store.
+  std::unique_ptr<TDataManagerErrorBox> manager_errors_;
   std::unique_ptr<TEngineErrorNotice> read_errors_;
   std::unique_ptr<TKeyPreview> key_preview_;
   std::unique_ptr<TFullTextSearch> full_text_search_;

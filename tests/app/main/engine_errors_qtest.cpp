@@ -14,6 +14,7 @@
 #include "app/engine_guard.h"
 #include "app/main/row_source_model.h"
 #include "tests/app/edit/small_catalogue.h"
+#include "tests/support/full_disk.h"
 
 using namespace hv;
 
@@ -136,6 +137,46 @@ class EngineErrorsTest : public QObject {
     QVERIFY(!program.ListValue(ViewCode::PcCheats, 0, "titel").toString().isEmpty());
     program.ShowPage(ViewCode::Links);
     QVERIFY(program.form->isVisible());
+  }
+
+  // The disk fills while an edit waits for the flush timer: the engine's message is shown
+  // once however often the timer retries, and once writing works again the edit reaches the
+  // file.
+  void failedFlushShowsTheMessageOnceAndLosesNothing() {
+    QTemporaryDir dir;
+    WriteSmallCatalogue(dir, 40);
+    const QString path = ExeDirOf(dir) + QString::fromLatin1(kDatabaseFileName);
+    RecordingServices services;
+    auto form = std::make_unique<TForm1>(MakeDefaultCatalogueOpener(), ExeDirOf(dir));
+    form->Services = &services;
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    auto& catalogue = static_cast<CatalogueDatasets&>(form->Catalogue());
+    DatasetRowSource cheat(*catalogue.Table("cheat"));
+    QVERIFY(cheat.MoveToRow(3));
+    const int id = cheat.FieldValue("ID").toInt();
+    const int times = cheat.FieldValue("wieoft").toInt() + 4711;
+    {
+      testing::TFullDisk full(path.toStdString());
+      QVERIFY(full.Descriptors() > 0);
+      cheat.Edit();
+      cheat.SetFieldValue("wieoft", times);
+      cheat.Post();
+      QTRY_COMPARE_WITH_TIMEOUT(services.errors.size(), 1, 10000);
+      QTest::qWait(2000);  // the timer tries again every half second
+      QCOMPARE(services.errors.size(), 1);
+      QVERIFY(!services.errors.front().isEmpty());
+    }
+    QTest::qWait(1500);  // writing works again: the timer stores the edit
+    form->hide();
+    form.reset();
+    QCOMPARE(services.errors.size(), 1);
+
+    CatalogueDatasets reopened;
+    QVERIFY(RunOpenSequence(reopened, ExeDirOf(dir), [](const QString&) {}));
+    DatasetRowSource stored(*reopened.Table("cheat"));
+    QVERIFY(stored.Locate(id));
+    QCOMPARE(stored.FieldValue("wieoft").toInt(), times);
   }
 };
 
