@@ -113,6 +113,8 @@ TEasyDataManager::~TEasyDataManager() {
     if (opened_) CloseTable();
     CloseFiles();
   } catch (...) {
+    // A destructor must not raise. CloseTable has reported changes it could not store
+    // through the error handler; what else fails here leaves nothing to keep.
   }
 }
 
@@ -183,6 +185,7 @@ int TEasyDataManager::ConnectDataset(TDataManagerClient& dataset) {
         try {
           f->SetReadOnly(false);
         } catch (...) {
+          // Translated: a file that stays read-only keeps the table read-only (below).
         }
         if (f->ReadOnly()) writable = false;
       }
@@ -278,6 +281,8 @@ bool TEasyDataManager::OpenFiles(bool create) {
   try {
     idx_ = store->OpenFile(FileName(kIdx), create, read_only_, false);
   } catch (...) {
+    // Translated: an index file that cannot be opened is made anew (a writable table) or
+    // the table opens with its automatic indexes only (a read-only one).
     idx_ = nullptr;
   }
   if (idx_ == nullptr && !read_only_) idx_ = OpenOne(*store, kIdx, true);
@@ -320,6 +325,8 @@ void TEasyDataManager::CloseFiles() {
       try {
         store->CloseFile(*f);
       } catch (...) {
+        // Closing goes on with the other files: the table's changes were flushed (or
+        // reported) before, and a file that fails to close has nothing left to give.
       }
     }
     *f = nullptr;
