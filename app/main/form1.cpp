@@ -740,7 +740,7 @@ void TForm1::BindList(ViewCode view, std::shared_ptr<const RowSource> rows,
 void TForm1::FitCounterPanel() {
   int most = 0;
   for (const auto& [view, binding] : bindings_) {
-    if (binding.rows) most = std::max(most, binding.rows->RowCount());
+    if (binding.rows) most = std::max(most, binding.model->rowCount());
   }
   // The longest counter: "Cheat " and the count twice, in the widest digits.
   const QString digits(QString::number(most).size(), QLatin1Char('8'));
@@ -785,7 +785,7 @@ void TForm1::RefreshListOn(ViewCode view, int id) {
   read_errors_->Rearm();
   binding.model->Reset();
   FitCounterPanel();
-  const int count = binding.rows->RowCount();
+  const int count = binding.model->rowCount();
   int found = -1;
   for (int distance = 0; found < 0 && (from - distance >= 0 || from + distance < count);
        ++distance) {
@@ -842,7 +842,7 @@ int TForm1::CurrentRow(ViewCode view) const {
   const PageBinding* binding = FindBinding(view);
   if (!binding || !binding->list || !binding->rows) return -1;
   const QModelIndex index = binding->list->currentIndex();
-  if (!index.isValid() || index.row() >= binding->rows->RowCount()) return -1;
+  if (!index.isValid() || index.row() >= binding->model->rowCount()) return -1;
   return index.row();
 }
 
@@ -864,7 +864,7 @@ QString TForm1::CounterText(ViewCode view) const {
   if (view == ViewCode::PcWalkthrough) prefix = "Walk ";
   if (view == ViewCode::Links) prefix = "Url  ";
   return QLatin1String(prefix) + QString::number(CurrentRow(view) + 1) + QStringLiteral(" / ") +
-         QString::number(FindBinding(view)->rows->RowCount());
+         QString::number(FindBinding(view)->model->rowCount());
 }
 
 void TForm1::ClearPanels() {
