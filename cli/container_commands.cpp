@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "engine/container/file_replace.h"
 #include "engine/container/single_file_system.h"
 
 namespace {
@@ -101,19 +102,14 @@ hv::cli::HvdbCommand put_cmd{
       const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
       auto fs = OpenContainer(a.At(0, "FILE"), pw, true);
       const std::string& path = a.At(1, "PATH");
-      const size_t sep = path.find_last_of("\\/");
-      if (sep != std::string::npos && sep > 0)
-        fs->Directory().ForceDirectories(path.substr(0, sep));
-      const int32_t h = fs->FileOpen(path, hv::kOpenModeCreate);
-      if (h < 0)
-        return Fail("cannot create '" + path + "' (code " + std::to_string(fs->LastError()) + ")");
-      const int64_t n = fs->FileWrite(h, bytes);
-      const int err = fs->LastError();
-      fs->FileClose(h);
-      if (n != static_cast<int64_t>(bytes.size())) {
-        return Fail("write error " + std::to_string(err) + " after " + std::to_string(n) +
-                    " bytes");
+      // An existing entry is replaced only once the new contents are stored whole.
+      const int rc = hv::ReplaceFileContents(*fs, path, bytes);
+      if (rc == hv::kErrDiskFull) {
+        return Fail("cannot store '" + path +
+                    "': the container cannot grow, the volume is full (code -17); the old "
+                    "entry is unchanged");
       }
+      if (rc != 0) return Fail("cannot store '" + path + "' (code " + std::to_string(rc) + ")");
       return 0;
     }};
 

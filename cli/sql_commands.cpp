@@ -7,7 +7,9 @@
 // (NULL as the four letters NULL; BLOB values as "<BLOB n bytes>"; a backslash, tab, line
 // feed and carriage return inside a value as \\, \t, \n and \r), then "<n> row(s)".
 // Otherwise it prints "<n> row(s) affected" when a statement counted rows (UPDATE, DELETE)
-// and "OK" when none did. Any engine error prints the engine's message and exits with 1.
+// and "OK" when none did, once the statements' changes are written. Any engine error (also
+// a change that cannot be written, at the statement or when its table closes) prints the
+// engine's message and exits with 1.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "cli/database_file.h"
 #include "engine/sql/easy_query.h"
 #include "engine/sql/sql_script_processor.h"
+#include "engine/table/data_manager.h"
 #include "engine/table/field.h"
 
 namespace {
@@ -87,6 +90,21 @@ void PrintQuery(TDatabaseStore& store, const std::string& sql) {
   std::printf("%ld row(s)\n", rows);
 }
 
+// For its lifetime, the data managers' error handler prints what a closing table could not
+// store and sets `flag`.
+class TUnstoredChanges {
+ public:
+  explicit TUnstoredChanges(bool& flag) {
+    SetDataManagerErrorHandler([&flag](const std::string& message) {
+      std::fprintf(stderr, "%s\n", message.c_str());
+      flag = true;
+    });
+  }
+  ~TUnstoredChanges() { SetDataManagerErrorHandler(nullptr); }
+  TUnstoredChanges(const TUnstoredChanges&) = delete;
+  TUnstoredChanges& operator=(const TUnstoredChanges&) = delete;
+};
+
 const hv::cli::HvdbCommand sql_cmd{
     "sql",
     "sql FILE \"statement\" [--password P]  run SQL statements over a database; a query\n"
@@ -96,12 +114,18 @@ const hv::cli::HvdbCommand sql_cmd{
       const std::string password = a.Option("password").value_or("");
       const std::string& file = a.At(0, "FILE");
       const std::string& sql = a.At(1, "statement");
+      // A table that cannot store its changes when it closes fails the command as well.
+      bool unstored = false;
+      const TUnstoredChanges watch(unstored);
       try {
         hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kWrite);
         if (LastStatementIsQuery(sql)) {
           PrintQuery(db.Store(), sql);
         } else {
+          // Each statement writes its changes out before it ends: a table that cannot store
+          // them fails it, and nothing is reported as done.
           const int rows = ExecSQL(db.Store(), sql);
+          if (unstored) return 1;
           if (rows >= 0) {
             std::printf("%d row(s) affected\n", rows);
           } else {
@@ -113,7 +137,7 @@ const hv::cli::HvdbCommand sql_cmd{
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
       }
-      return 0;
+      return unstored ? 1 : 0;
     }};
 
 }  // namespace

@@ -156,6 +156,20 @@ void TESFSDiskFile::Flush() {
 bool TESFSDiskFile::SetSize(int64_t size) {
   if (fd_ < 0 || size < 0) return false;
   unflushed_ = true;
+  // Growing reserves the new bytes on the volume: a file lengthened with holes would take
+  // its space only when the pages are written, and a full volume would fail those writes
+  // long after the container counted the pages as there.
+  const int64_t old_size = GetSize();
+  if (old_size >= 0 && size > old_size) {
+    int rc;
+    do {
+      rc = ::posix_fallocate(fd_, old_size, size - old_size);
+    } while (rc == EINTR);
+    if (rc != 0) {
+      if (::ftruncate(fd_, old_size) == 0 && size_ >= 0) size_ = old_size;
+      return false;
+    }
+  }
   if (::ftruncate(fd_, size) != 0) return false;
   position_ = size;
   if (size_ >= 0) size_ = size;

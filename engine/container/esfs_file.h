@@ -80,6 +80,8 @@ class TESFSDiskFile : public TESFSAbstractFile {
   TESFSDiskFile(std::string file_name, bool exclusive, bool read_only);
   ~TESFSDiskFile() override;
 
+  // Growing reserves the new bytes on the volume (posix_fallocate), so that a full volume
+  // fails here, never on a later write into the new bytes.
   bool SetSize(int64_t size) override;
   int64_t GetSize() override;
   void Close() override;  // flushes first

@@ -359,6 +359,11 @@ bool TFreeSpaceManager::GetPages(int32_t count, int32_t hint, TIntegerArray& pag
       !file_.AddPages(largest - file_.Header().PageCount + 1)) {
     return fail();
   }
+  // Pages below the high-water mark may lie beyond the end of a stream that FreePages cut:
+  // the stream grows over them now, so that a full volume shows here and not when the pages
+  // are written.
+  const int64_t covered = (static_cast<int64_t>(largest) + 1) * file_.PageSize();
+  if (file_.StreamSize() < covered && !file_.SetStreamSize(covered)) return fail();
   journaling_ = false;
   for (auto& u : undo_) u.clear();
   SaveGAM();

@@ -6,6 +6,7 @@
 #include "engine/table/easy_database.h"
 #include "engine/table/easy_session.h"
 #include "engine/table/table_exception.h"
+#include "engine/table/table_read_error.h"
 
 namespace hv {
 
@@ -240,6 +241,8 @@ std::unique_ptr<TEasyAOEasyTableRows> OpenEasyAOTable(const TEasyAOTableOpenPara
       table->SetDatabaseFileName(params.DatabaseFileName);
     }
     table->Open();
+  } catch (const ETableReadError&) {
+    throw;  // the table's own message names the damage
   } catch (const std::exception&) {
     throw ETblException(
         4, {params.TableName, database_name, params.DatabaseFileName, params.InMemory ? 1 : 0});

@@ -5,6 +5,7 @@
 
 #include "engine/sql/easy_ao.h"
 #include "engine/sql/sql_table_rows.h"
+#include "engine/table/data_manager.h"
 #include "engine/table/easy_table.h"
 #include "engine/table/field.h"
 #include "engine/table/table_exception.h"
@@ -74,6 +75,12 @@ void Assign(const TFieldAssignment& a) {
   } else {
     a.Field->SetValue(a.Value);
   }
+}
+
+// A statement's changes are written out before it reports success: a table that cannot
+// store them fails the statement with the file layer's message (they stay pending).
+void WriteChanges(TEasyTable& table) {
+  if (TEasyDataManager* manager = table.DataManager()) manager->WriteChanges();
 }
 
 // The single table a generated SELECT reads, or nullptr for joins and several tables.
@@ -180,6 +187,7 @@ void TEasySQLInsert::Execute(TSQLQueryContext& query, bool /*open*/) {
     Assign(a);
   }
   table.Post();
+  WriteChanges(table);
   table.Close();
 }
 
@@ -228,6 +236,7 @@ void TEasySQLInsert::ExecuteSelect(TSQLQueryContext& query) {
     table.Post();
     ++count;
   }
+  WriteChanges(table);
   table.Close();
   query.RowsAffected = count;
 }
@@ -326,6 +335,7 @@ void TEasySQLUpdate::Execute(TSQLQueryContext& query, bool /*open*/) {
       table.Post();
       ++count;
     }
+    WriteChanges(table);
   }
   query.RowsAffected = count;
 }
@@ -360,6 +370,7 @@ void TEasySQLDelete::Execute(TSQLQueryContext& query, bool /*open*/) {
       result->Delete();
       ++count;
     }
+    WriteChanges(*result);
   }
   query.RowsAffected = count;
 }

@@ -14,6 +14,7 @@
 #include "engine/container/cipher.h"
 #include "engine/container/compression.h"
 #include "engine/table/crc32_text.h"
+#include "engine/table/table_read_error.h"
 
 namespace hv {
 
@@ -763,7 +764,8 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
   const int64_t file_size = bdf_.GetSize();
   for (const BLOBPartType& part : header.parts) {
     if ((static_cast<int64_t>(part.FirstBlock) + part.BlockCount) * bs > file_size) {
-      Fail("TAbstractFile.ReadBuffer - Stream read error");
+      RaiseTableReadError(bdf_.FileName(),
+                          std::min<int64_t>(static_cast<int64_t>(part.FirstBlock) * bs, file_size));
     }
   }
   // Only the stored bytes are read: the rest of the last block is unused. They are read into
@@ -776,8 +778,11 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
     if (offset >= buffer.size()) break;
     const size_t bytes = std::min(static_cast<size_t>(part.BlockCount) * static_cast<size_t>(bs),
                                   buffer.size() - offset);
-    bdf_.SetPosition(static_cast<int32_t>(static_cast<int64_t>(part.FirstBlock) * bs));
-    bdf_.ReadBuffer(std::span<uint8_t>(buffer.data() + offset, bytes));
+    const int64_t at = static_cast<int64_t>(part.FirstBlock) * bs;
+    bdf_.SetPosition(static_cast<int32_t>(at));
+    const int32_t got = bdf_.Read(std::span<uint8_t>(buffer.data() + offset, bytes));
+    if (got != static_cast<int32_t>(bytes))
+      RaiseTableReadError(bdf_.FileName(), at + std::max(got, 0));
     offset += bytes;
   }
   if (settings_.encrypted) {

@@ -17,6 +17,7 @@
 #include "engine/table/crc32_text.h"
 #include "engine/table/naming.h"
 #include "engine/table/table_exception.h"
+#include "engine/table/table_read_error.h"
 
 namespace hv {
 
@@ -451,12 +452,21 @@ void TEasyDataManager::CreateBLOBStore() {
 void TEasyDataManager::LoadRecords(int32_t first, int32_t count, std::span<uint8_t> out) {
   const int32_t rec_size = layout_->RecSize();
   // Records only in the log are beyond the end of the file and read as zeros there.
+  // Bytes the file holds but cannot give (a damaged page, an I/O error) raise the table's
+  // read error: a record is never made up of zeros.
   if (file_cache_) {
     file_cache_->Read(*dat_, first, count, out);
   } else {
-    std::fill(out.begin(), out.end(), uint8_t{0});
-    dat_->Seek(static_cast<int32_t>(layout_->RecordPosition(first)), 0);
-    dat_->Read(out);
+    const int64_t at = layout_->RecordPosition(first);
+    const auto want = static_cast<size_t>(
+        std::clamp<int64_t>(dat_->GetSize() - at, 0, static_cast<int64_t>(out.size())));
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(want), out.end(), uint8_t{0});
+    if (want > 0) {
+      dat_->Seek(static_cast<int32_t>(at), 0);
+      const int32_t got = dat_->Read(out.first(want));
+      if (got != static_cast<int32_t>(want))
+        RaiseTableReadError(dat_->FileName(), at + std::max(got, 0));
+    }
   }
   for (int32_t i = 0; i < count; ++i) {
     std::span<uint8_t> record =
@@ -489,8 +499,11 @@ int TEasyDataManager::CheckPassword() {
   if (password_.empty()) return kOpenNoPassword;
   if (headers_.header.RecordCount <= 0) return kOpenTableOK;
   std::vector<uint8_t> record(static_cast<size_t>(layout_->RecSize()));
-  dat_->Seek(static_cast<int32_t>(layout_->RecordPosition(0)), 0);
-  if (dat_->Read(record) != static_cast<int32_t>(record.size())) return kOpenInvalidPassword;
+  const int64_t at = layout_->RecordPosition(0);
+  dat_->Seek(static_cast<int32_t>(at), 0);
+  // A record that cannot be read is a damaged file, not a wrong password.
+  if (const int32_t got = dat_->Read(record); got != static_cast<int32_t>(record.size()))
+    RaiseTableReadError(dat_->FileName(), at + std::max(got, 0));
   try {
     ChangeBufferEncryption(record, false);
   } catch (const std::exception&) {
@@ -643,14 +656,28 @@ void TEasyDataManager::FlushBuffers() {
   // file after it was cut.
   if (log_) log_->FlushBuffers();
   if (!dirty_ && StoredChangeCounter() == headers_.header.ChangeCounter) return;
-  SaveTableHeaders();
-  CutDatFile();
+  WriteHeaders();
   dat_->Flush();
   if (blobs_) {
-    blobs_->SaveBLOBHeaders();
     bif_->Flush();
     bdf_->Flush();
   }
+}
+
+void TEasyDataManager::WriteHeaders() {
+  // The BLOB header image before the table header: a table header that cannot be written
+  // then leaves a new record's BLOB slot beyond the records, where the next open drops it,
+  // and never a record without its slot.
+  if (blobs_) blobs_->SaveBLOBHeaders();
+  SaveTableHeaders();
+  CutDatFile();
+}
+
+void TEasyDataManager::WriteChanges() {
+  TDataManagerLock lock(*this);
+  if (read_only_ || dat_ == nullptr || !layout_ || !log_ || !HasPendingChanges()) return;
+  log_->FlushBuffers();
+  WriteHeaders();
 }
 
 bool TEasyDataManager::FlushIfDue() {
@@ -662,9 +689,7 @@ bool TEasyDataManager::FlushIfDue() {
       dirty_ && log_->Empty() && ticks_() - dirty_since_ > TaaBufferLogArray::kMaxAgeMs;
   if (!log_due && !header_due) return false;
   log_->FlushBuffers();
-  SaveTableHeaders();
-  CutDatFile();
-  if (blobs_) blobs_->SaveBLOBHeaders();
+  WriteHeaders();
   return true;
 }
 

@@ -189,8 +189,15 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   // Sets the table's last AutoInc value (the next new record gets value + 1) and counts a
   // change; written with the header at the next flush.
   void SetLastAutoInc(int32_t value);
-  // Writes the table out: log, header, file length, BLOB image, file flushes.
+  // Writes the table out: log, BLOB image, header, file length, file flushes.
+  //
+  // A write that fails raises the file layer's message and leaves the change pending: the
+  // log keeps the entries not written and the header stays dirty, so that a later flush,
+  // once writing works again, still stores it (the close of the table is the last try).
   void FlushBuffers();
+  // The same without the files' own flushes: what a statement writes before it reports
+  // success. Does nothing when no change is pending.
+  void WriteChanges();
   // The flush-if-due rule (see TaaBufferLogArray), extended: a header change that wrote
   // nothing to the log (the deletion of the last record) is due after 1000 ms as well.
   // True when it flushed.
@@ -309,6 +316,8 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
   int32_t InsertRecord(std::span<const uint8_t> record, int32_t current_index, bool bulk);
   void NoteChange();
   void CutDatFile();
+  // The BLOB header image, the table header and the file length (after the log).
+  void WriteHeaders();
   void WriteIndexFileIfDue();
   int32_t StoredChangeCounter();
   void ConvertToCurrentTable();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/table/engine_lock.h"
 #include "engine/table/table_exception.h"
@@ -805,6 +806,7 @@ void TDataSet::Post() {
     }
   }
   bool inserting = state_ == S::dsInsert;
+  store_error_ = nullptr;
   int pos = InternalPost(current_, inserting);
   state_ = S::dsBrowse;
   modified_ = false;
@@ -825,7 +827,14 @@ void TDataSet::Post() {
   eof_ = bof_ = count == 0;
   NotifyLinks(TEvent::kState);
   NotifyLinks(TEvent::kChanged);
+  RaiseStoreError();
   Fire(AfterPost);
+}
+
+void TDataSet::RaiseStoreError() {
+  if (!store_error_) return;
+  std::exception_ptr error = std::exchange(store_error_, nullptr);
+  std::rethrow_exception(error);
 }
 
 void TDataSet::Cancel() {
@@ -873,6 +882,7 @@ void TDataSet::Delete() {
   NotifyLinks(TEvent::kCheckBrowse);
   Fire(BeforeDelete);
   Fire(BeforeScroll);
+  store_error_ = nullptr;
   InternalDelete(pos_);
   bool was_editing = state_ != S::dsBrowse;
   state_ = S::dsBrowse;
@@ -894,6 +904,7 @@ void TDataSet::Delete() {
   eof_ = bof_ = pos < 0;
   if (was_editing) NotifyLinks(TEvent::kState);
   NotifyLinks(TEvent::kChanged);
+  RaiseStoreError();
   Fire(AfterDelete);
   Fire(AfterScroll);
 }

@@ -108,6 +108,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -425,6 +426,10 @@ class TDataSet {
 
   // Coded error with this dataset's name as component.
   [[noreturn]] void RaiseCoded(int code, std::initializer_list<TTblArg> args = {}) const;
+  // A change InternalPost or InternalDelete made but whose storing failed (a flush that could
+  // not write): Post and Delete finish as for a made change (the record stays posted or
+  // deleted, its write pending) and raise this error afterwards.
+  std::exception_ptr store_error_;
   // The buffer fields read and write now (see TField).
   TRecordBuffer* ActiveBuffer();
   const TRecordBuffer* ActiveBuffer() const;
@@ -436,6 +441,8 @@ class TDataSet {
 
   void CheckActive() const;
   void CheckActive(std::string_view operation) const;
+  // Rethrows and clears store_error_, when set.
+  void RaiseStoreError();
   void CheckCanModify() const;
   void SetState(TDataSetState state);
   void CreateFields();

@@ -1195,11 +1195,17 @@ int TEasyDataset::InternalPost(TRecordBuffer& buf, bool inserting) {
       index_pos = manager_->UpdateRecord(record, index_no_, phys);
     }
   } catch (...) {
-    manager_->SetAutoFlush(true);
     list_stale_ = true;
+    try {
+      manager_->SetAutoFlush(true);
+    } catch (...) {
+      // The change stays pending; its failure is not this one's.
+    }
     throw;
   }
-  manager_->SetAutoFlush(true);
+  // The record is posted now: a flush that fails leaves it pending, and Post raises that
+  // once the dataset stands on it.
+  RestoreAutoFlush();
   if (simple && index_pos >= 0 && index_pos <= static_cast<int32_t>(visible_.size())) {
     // Every record of the index is visible: move the single entry.
     if (inserting) {
@@ -1240,9 +1246,22 @@ void TEasyDataset::InternalDelete(int pos) {
   // Every record of the index is visible: the record's index position is its position.
   const int32_t last_pos =
       simple && last != phys ? manager_->Indexes().RecordPosition(index_no_, last) : -1;
-  manager_->aaDeleteRecord(index_no_, phys);
+  // As in InternalPost: the deletion is made before its flush may fail.
+  manager_->SetAutoFlush(false);
+  try {
+    manager_->aaDeleteRecord(index_no_, phys);
+  } catch (...) {
+    list_stale_ = true;
+    try {
+      manager_->SetAutoFlush(true);
+    } catch (...) {
+      // The change stays pending; its failure is not this one's.
+    }
+    throw;
+  }
   if (!simple) {
     list_stale_ = true;
+    RestoreAutoFlush();
     return;
   }
   visible_.erase(visible_.begin() + pos);
@@ -1252,6 +1271,15 @@ void TEasyDataset::InternalDelete(int pos) {
   }
   positions_stale_ = true;
   list_counter_ = manager_->Header().ChangeCounter;
+  RestoreAutoFlush();
+}
+
+void TEasyDataset::RestoreAutoFlush() {
+  try {
+    manager_->SetAutoFlush(true);
+  } catch (...) {
+    if (!store_error_) store_error_ = std::current_exception();
+  }
 }
 
 // ---- Locate ----

@@ -351,6 +351,9 @@ class TEasyDataset : public TDataSet, public TDataManagerClient, public TEasyDat
   void CheckUnique(std::span<const uint8_t> record, int32_t own_id, int32_t own_phys,
                    int32_t& new_id, std::span<uint8_t> writable);
   void WriteBlobs(const TRecordBuffer& buf, int32_t phys, bool inserting);
+  // Switches the manager's auto-flush on after a change; the flush-if-due it runs may fail,
+  // and that failure goes to store_error_ (the change stays pending).
+  void RestoreAutoFlush();
   bool Find(bool forward, bool from_end);
   std::vector<uint8_t> FindMatchSet();
   // The record condition over the records in record order (1 = passes), the records read

@@ -10,6 +10,7 @@
 
 #include "engine/container/chunk_pool.h"
 #include "engine/container/table_file.h"
+#include "engine/table/table_read_error.h"
 
 namespace hv {
 
@@ -125,6 +126,11 @@ uint8_t* TRecordFileCache::Chunk(TAbstractFile& file, size_t chunk_no) {
         static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(bytes), size - at));
     file.Seek(static_cast<int32_t>(at), 0);
     got = static_cast<size_t>(std::max(file.Read(std::span<uint8_t>(chunk.get(), want)), 0));
+    // Bytes the file holds but cannot give are an error, never records of zeros.
+    if (got != want) {
+      if (ChunkBytes() == kChunkBytes) GivePooledChunk(std::move(chunk));
+      RaiseTableReadError(file.FileName(), at + static_cast<int64_t>(got));
+    }
   }
   std::memset(chunk.get() + got, 0, bytes - got);  // beyond the end of the file: zeros
   held_bytes_ += bytes;

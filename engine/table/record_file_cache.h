@@ -6,7 +6,8 @@
 // all over the table, so the storage manager's loader reads through this cache instead:
 // chunks of consecutive records in their stored form (encrypted when the table is), read
 // from the file on first use and kept up to date by the write-behind log as it writes
-// records. Bytes beyond the end of the file read as zeros (records only in the log).
+// records. Bytes beyond the end of the file read as zeros (records only in the log); bytes
+// within it that cannot be read raise the table's read error (table_read_error.h).
 //
 //   TRecordFileCache cache(header_size, rec_size, budget);
 //   cache.Read(*dat, first, count, out);   // out: count * rec_size bytes
