@@ -9,6 +9,7 @@
 #include "app/edit/editor_variant.h"
 #include "app/edit/entry_commands.h"
 #include "app/edit/entry_tables.h"
+#include "app/engine_guard.h"
 #include "app/main/dataset_row_source.h"
 #include "app/main/form1.h"
 #include "app/main/row_source_model.h"
@@ -85,19 +86,13 @@ void DeleteSelectedEntry(TForm1& form, CatalogueDatasets& catalogue, ViewCode vi
   if (!services.AskYesNo(&form, question + QStringLiteral("\n'") + title + QLatin1Char('\'')))
     return;
 
-  try {
+  const EngineErrorReport report = ShowErrorNow(services, &form);
+  RunGuarded(report, [&] {
     const TEntryTables tables = EntryTablesOf(catalogue, *variant);
     if (tables.Complete()) DeleteEntryRows(tables, variant->Tabelle, id);
-  } catch (const std::exception& e) {
-    services.ShowError(&form, QString::fromUtf8(e.what()));
-  }
-  if (TDataSet* query = catalogue.TitleList(TitleListOfView(view))) {
-    try {
-      DatasetRowSource(*query).Refresh();
-    } catch (const std::exception& e) {
-      services.ShowError(&form, QString::fromUtf8(e.what()));
-    }
-  }
+  });
+  if (TDataSet* query = catalogue.TitleList(TitleListOfView(view)))
+    RunGuarded(report, [query] { DatasetRowSource(*query).Refresh(); });
   form.RefreshList(view);
   SelectListRow(*list, row);
   for (QLabel* panel : form.StatusPanels) panel->clear();

@@ -4,7 +4,6 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
-#include <exception>
 
 #include "app/catalogue_datasets.h"
 #include "app/edit/editor_variant.h"
@@ -36,10 +35,12 @@ void TForm1::AddFavourite() {
   PageBinding& binding = Binding(view);
   if (variant == nullptr || !binding.table || CurrentRow(view) < 0) return;
   const int id = ListValue(view, "ID").toInt();
-  try {
+  bool changed = false;
+  RunGuarded(CommandErrors(), [&] {
     std::shared_ptr<TableRows> favourites = FavouriteRows(view);
     CatalogueTable& entry = *binding.table;
     if (!favourites || !entry.Locate(id) || entry.FieldValue("favorit").toInt() == 1) return;
+    changed = true;
     entry.Edit();
     entry.SetFieldValue("favorit", 1);
     entry.Post();
@@ -49,9 +50,8 @@ void TForm1::AddFavourite() {
       favourites->SetFieldValue("System", entry.FieldValue("System"));
     favourites->SetFieldValue("ID", id);
     favourites->Post();
-  } catch (const std::exception& e) {
-    Services->ShowError(this, QString::fromUtf8(e.what()));
-  }
+  });
+  if (!changed) return;
   if (view == ViewCode::PcCheats || view == ViewCode::PcWalkthrough) RefreshListOn(view, id);
 }
 
@@ -60,7 +60,7 @@ void TForm1::RemoveFavourite() {
   PageBinding& binding = Binding(view);
   if (EditorVariantOfView(view) == nullptr || !binding.table || CurrentRow(view) < 0) return;
   const int id = ListValue(view, "ID").toInt();
-  try {
+  RunGuarded(CommandErrors(), [&] {
     std::shared_ptr<TableRows> favourites = FavouriteRows(view);
     CatalogueTable& entry = *binding.table;
     if (!favourites || !entry.Locate(id) || entry.FieldValue("favorit").toInt() == 0) return;
@@ -69,9 +69,7 @@ void TForm1::RemoveFavourite() {
     entry.Edit();
     entry.SetFieldValue("favorit", 0);
     entry.Post();
-  } catch (const std::exception& e) {
-    Services->ShowError(this, QString::fromUtf8(e.what()));
-  }
+  });
 }
 
 bool TForm1::EntryOutputSource(QString& text, QString& file_name) const {
@@ -137,11 +135,14 @@ void TForm1::CloneOwnEntry() {
   PageBinding& binding = Binding(view);
   if (CurrentView != view || !binding.table || CurrentRow(view) < 0) return;
   int id = 0;
-  try {
-    CatalogueTable& own = *binding.table;
+  CatalogueTable& own = *binding.table;
+  const RowSource& rows = *binding.rows;
+  const int row = CurrentRow(view);
+  const bool cloned = RunGuarded(CommandErrors(), [&] {
     own.Insert();
+    // Read here, not through ListValue: a row that cannot be read must not be cloned empty.
     for (const char* field : {"Titel", "Text", "System", "art"})
-      own.SetFieldValue(field, ListValue(view, field));
+      own.SetFieldValue(field, rows.Value(row, field));
     own.SetFieldValue("own", 1);
     own.SetFieldValue("ADate", QDate::currentDate());
     for (const char* flag : {"Noteflag", "Fileflag", "FileFlag1", "Graphicflag"})
@@ -150,8 +151,10 @@ void TForm1::CloneOwnEntry() {
     own.Post();
     id = own.FieldValue("ID").toInt();
     own.Refresh();
-  } catch (const std::exception& e) {
-    Services->ShowError(this, QString::fromUtf8(e.what()));
+  });
+  if (!cloned) {
+    // The new row is not left half-made in insert state.
+    if (own.Inserting()) RunGuarded(CommandErrors(), [&] { own.Cancel(); });
     return;
   }
   RefreshListOn(view, id);

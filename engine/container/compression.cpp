@@ -162,6 +162,7 @@ bool aaCompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8_t
     }
     return false;
   } catch (...) {
+    // Translated: the codec interface answers failure (and an empty output) with false.
     out_size = 0;
     return false;
   }
@@ -182,6 +183,7 @@ bool aaDecompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8
     }
     return false;
   } catch (...) {
+    // Translated: damaged or foreign input answers false, as the interface says.
     return false;
   }
 }

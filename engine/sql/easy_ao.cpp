@@ -172,6 +172,8 @@ void TEasyAO::Materialize() {
       try {
         table.EndAppend();
       } catch (...) {
+        // Only reached while the error of the copy is on its way out; it is the one to
+        // report.
       }
     }
   } append{*own_result_};

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <set>
 #include <stdexcept>
 
 #include "engine/container/compression.h"
@@ -51,6 +52,13 @@ std::vector<std::unique_ptr<TEasyDataManager>>& ManagerList() {
 std::function<void(const std::string&)>& ErrorHandler() {
   static std::function<void(const std::string&)> handler;
   return handler;
+}
+
+// Managers whose last timer flush failed and was reported (under the list lock): a table
+// that keeps failing is reported once, until a flush of it succeeds again.
+std::set<const TEasyDataManager*>& FailingFlushes() {
+  static std::set<const TEasyDataManager*> failing;
+  return failing;
 }
 
 uint32_t RandomNumber() {
@@ -107,6 +115,8 @@ TEasyDataManager::~TEasyDataManager() {
     if (opened_) CloseTable();
     CloseFiles();
   } catch (...) {
+    // A destructor must not raise. CloseTable has reported changes it could not store
+    // through the error handler; what else fails here leaves nothing to keep.
   }
 }
 
@@ -177,6 +187,7 @@ int TEasyDataManager::ConnectDataset(TDataManagerClient& dataset) {
         try {
           f->SetReadOnly(false);
         } catch (...) {
+          // Translated: a file that stays read-only keeps the table read-only (below).
         }
         if (f->ReadOnly()) writable = false;
       }
@@ -272,6 +283,8 @@ bool TEasyDataManager::OpenFiles(bool create) {
   try {
     idx_ = store->OpenFile(FileName(kIdx), create, read_only_, false);
   } catch (...) {
+    // Translated: an index file that cannot be opened is made anew (a writable table) or
+    // the table opens with its automatic indexes only (a read-only one).
     idx_ = nullptr;
   }
   if (idx_ == nullptr && !read_only_) idx_ = OpenOne(*store, kIdx, true);
@@ -315,6 +328,8 @@ void TEasyDataManager::CloseFiles() {
       try {
         store->CloseFile(*f);
       } catch (...) {
+        // Closing goes on with the other files: the table's changes were flushed (or
+        // reported) before, and a file that fails to close has nothing left to give.
       }
     }
     *f = nullptr;
@@ -1247,6 +1262,7 @@ void aaReleaseDataManager(TEasyDataManager* manager) {
     if (manager->DatasetCount() != 0) return;
     std::unique_ptr<TEasyDataManager> owned = std::move(*it);
     list.erase(it);
+    FailingFlushes().erase(manager);
     owned.reset();  // closes the table when it is open
     return;
   }
@@ -1268,8 +1284,12 @@ size_t FlushDueDataManagers() {
   size_t flushed = 0;
   for (const auto& m : ManagerList()) {
     try {
-      if (m->FlushIfDueToDisk()) ++flushed;
+      if (m->FlushIfDueToDisk()) {
+        ++flushed;
+        FailingFlushes().erase(m.get());
+      }
     } catch (const std::exception& e) {
+      if (!FailingFlushes().insert(m.get()).second) continue;  // reported already
       if (ErrorHandler())
         ErrorHandler()(e.what());
       else

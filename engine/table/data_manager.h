@@ -394,6 +394,8 @@ size_t DataManagerCount();
 // Flushes every open table whose write-behind log (or header) is due, including the files'
 // own flushes; returns how many were flushed. Cheap when nothing is pending. Meant for a
 // timer of the application (every 500 ms keeps a change's way to the files under 2 s).
+// A flush that fails goes to the error handler, once per table until a flush of that table
+// succeeds again (the timer would otherwise repeat it twice a second).
 size_t FlushDueDataManagers();
 
 // Receives errors the engine cannot raise (a close that could not flush its changes); the

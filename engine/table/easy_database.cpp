@@ -41,6 +41,8 @@ TEasyDatabase::~TEasyDatabase() {
       CloseLocked();
     }
   } catch (...) {
+    // A destructor must not raise; the tables report what they could not store through
+    // the data manager's error handler.
   }
   session_detail::RemoveDatabase(this);
 }
@@ -194,6 +196,8 @@ void TEasyDatabase::CloseLocked() {
     try {
       client->CloseByDatabase();
     } catch (...) {
+      // Every dataset is closed even when one fails (its table reports what it could not
+      // store through the data manager's error handler); the database closes regardless.
     }
     if (!datasets_.empty() && datasets_.back() == client) {
       datasets_.pop_back();

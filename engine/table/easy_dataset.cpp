@@ -44,6 +44,7 @@ TEasyDataset::~TEasyDataset() {
   try {
     Close();
   } catch (...) {
+    // A destructor must not raise; see InternalClose.
   }
 }
 
@@ -375,11 +376,15 @@ void TEasyDataset::InternalClose() {
       TEasySessionLock engine(EngineSession());
       aaDisconnectDataset(m, *this);
     } catch (...) {
+      // A closed dataset is closed even when its table could not be released: the last
+      // disconnect closes the table, which reports changes it could not store through the
+      // data manager's error handler instead of raising.
     }
   }
   try {
     ReleaseStore();
   } catch (...) {
+    // The database (or its session) is gone already: there is nothing left to release.
   }
   visible_.clear();
   position_of_.clear();

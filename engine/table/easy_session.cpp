@@ -86,6 +86,8 @@ TEasySession::~TEasySession() {
   try {
     Deactivate();
   } catch (...) {
+    // A destructor must not raise; the tables report through the data manager's error
+    // handler.
   }
   temporaries_.clear();
   std::erase(State().sessions, this);
@@ -200,6 +202,7 @@ void TEasySession::Deactivate() {
     try {
       db->CloseLocked();
     } catch (...) {
+      // Every database closes even when one fails; see TEasyDatabase::CloseLocked.
     }
   }
   active_ = false;
@@ -312,6 +315,7 @@ void TEasySession::FreeTemporary(TEasyDatabase& database) {
   try {
     database.CloseLocked();
   } catch (...) {
+    // A temporary database is freed whatever its close met: its files go with it.
   }
   auto it = std::find_if(temporaries_.begin(), temporaries_.end(),
                          [&](const auto& p) { return p.get() == &database; });

@@ -21,6 +21,7 @@ TEasyTable::~TEasyTable() {
   try {
     Close();
   } catch (...) {
+    // A destructor must not raise; see TEasyDataset::InternalClose.
   }
 }
 

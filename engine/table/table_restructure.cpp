@@ -132,6 +132,8 @@ void RestructureTable(TEasyTable& table, const TFieldDefs& fields, const TIndexD
 
   // Puts the former table back under its own name: the partial new table goes first.
   auto restore = [&] {
+    // Each step is tried whatever the one before met: the caller raises the error that
+    // made the restructure fail, which a failure of the clean-up must not replace.
     try {
       table.Close();
     } catch (...) {
@@ -197,6 +199,7 @@ void RestructureTable(TEasyTable& table, const TFieldDefs& fields, const TIndexD
     try {
       if (table.Editing()) table.Cancel();
     } catch (...) {
+      // The error raised below names the failure; restore() drops the row anyway.
     }
     restore();
     throw std::runtime_error(

@@ -145,7 +145,7 @@ TEST_F(FullVolumeTest, DeleteWhoseFlushFailsRaisesAfterTheRowIsGone) {
   EXPECT_EQ(std::count(rows.begin(), rows.end(), "New|"), 1);
 }
 
-TEST_F(FullVolumeTest, TimerFlushTellsTheErrorHandlerOfEachFailure) {
+TEST_F(FullVolumeTest, TimerFlushTellsTheErrorHandlerOnceUntilAFlushSucceeds) {
   TEasyTable& t = *tables_.front();
   std::vector<std::string> told;
   SetDataManagerErrorHandler([&told](const std::string& message) { told.push_back(message); });
@@ -153,12 +153,12 @@ TEST_F(FullVolumeTest, TimerFlushTellsTheErrorHandlerOfEachFailure) {
   Add(t, "New", std::string(3000, 'z'));  // not due yet: the Post succeeds
   FlushAtOnce(t);
   EXPECT_EQ(FlushDueDataManagers(), 0u);
-  EXPECT_EQ(FlushDueDataManagers(), 0u);
-  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(FlushDueDataManagers(), 0u);  // failing again: told once
+  ASSERT_EQ(told.size(), 1u);
   EXPECT_NE(told[0].find("Stream write error"), std::string::npos) << told[0];
   volume_.SetFreeBytes(std::nullopt);
   EXPECT_EQ(FlushDueDataManagers(), 1u);
-  EXPECT_EQ(told.size(), 2u);
+  EXPECT_EQ(told.size(), 1u);
   EXPECT_EQ(StoredRows().size(), 4u);
 }
 
