@@ -18,8 +18,9 @@
 //      (they may name select-list aliases now), and a part nobody takes raises 1069 (1052 for
 //      an unknown column).
 //   4. ORDER BY columns are found among the root's columns (1051) and become its order (over
-//      one table with a computed list, columns of the table order the table itself); TOP
-//      the root's range.
+//      one table with a computed list, columns of the table order the table itself; a column
+//      a materialised result does not show is shown for the order and a projection on top
+//      leaves it out); TOP the root's range.
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
@@ -367,12 +368,8 @@ class TEasySQLSubQuery : public TETblSubQuery {
   // Builds the query once more (not run) and reads its first column's type.
   TFieldType ColumnType() override {
     if (column_type_ != kFtUnknown || !have_context_ || outer_ == nullptr) return column_type_;
-    TEasyLexer lexer(text_);
-    lexer.NextCommand();
-    TEasySQLUnion query(lexer);
-    TQualifiedNames names;
-    ForeignReferences(*query.Root, names);
-    TETblQueryExprNode* node = query.Root.get();
+    const std::unique_ptr<TEasySQLUnion> query = Reparse();
+    TETblQueryExprNode* node = query->Root.get();
     while (node->Operation != qoSelect) node = node->Left.get();
     TETblOuterRows outer(*outer_);
     TSQLQueryContext context = context_;
@@ -388,13 +385,7 @@ class TEasySQLSubQuery : public TETblSubQuery {
       }
       if (outer_ == nullptr) throw ETblException(64);
       std::unique_ptr<TEasySQLUnion> query = std::move(query_);
-      if (!query) {
-        TEasyLexer lexer(text_);
-        lexer.NextCommand();
-        query = std::make_unique<TEasySQLUnion>(lexer);
-        TQualifiedNames names;
-        ForeignReferences(*query->Root, names);
-      }
+      if (!query) query = Reparse();
       rows_.clear();
       {
         TETblOuterRows outer(*outer_);
@@ -421,6 +412,16 @@ class TEasySQLSubQuery : public TETblSubQuery {
   std::string Text() const override { return text_; }
 
  private:
+  // The query parsed again from its text, its references to enclosing queries marked.
+  std::unique_ptr<TEasySQLUnion> Reparse() const {
+    TEasyLexer lexer(text_);
+    lexer.NextCommand();
+    auto query = std::make_unique<TEasySQLUnion>(lexer);
+    TQualifiedNames names;
+    ForeignReferences(*query->Root, names);
+    return query;
+  }
+
   std::unique_ptr<TEasySQLUnion> query_;      // as parsed, until it first runs
   std::unique_ptr<TEasySQLUnion> ran_query_;  // the last run
   std::string text_;
