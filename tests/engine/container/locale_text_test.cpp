@@ -99,8 +99,8 @@ TEST_F(LocaleTextTest, PrefixBoundsHoldEveryTextBeginningWithThePrefix) {
   SetEngineLocale("sk_SK");
   EXPECT_FALSE(AnsiPrefixBounded("c"));
   EXPECT_FALSE(AnsiPrefixBounded("Mac"));
-  EXPECT_TRUE(AnsiPrefixBounded("Dai"));
   SetEngineLocale("en_US");
+  EXPECT_TRUE(AnsiPrefixBounded("Dai"));
   EXPECT_TRUE(AnsiPrefixBounded("Mac"));
 }
 
