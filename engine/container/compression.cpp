@@ -188,4 +188,19 @@ bool aaDecompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8
   }
 }
 
+bool aaDecompressPrefix(const uint8_t* in_buf, size_t in_size, std::span<uint8_t> out) {
+  if (in_buf == nullptr || out.empty()) return false;
+  z_stream zs{};
+  if (inflateInit2(&zs, 15) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(in_buf);
+  zs.avail_in = static_cast<uInt>(std::min<size_t>(in_size, UINT32_MAX));
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  int rc = Z_OK;
+  while (zs.avail_out > 0 && rc == Z_OK) rc = inflate(&zs, Z_SYNC_FLUSH);
+  const bool ok = zs.avail_out == 0 && (rc == Z_OK || rc == Z_STREAM_END);
+  inflateEnd(&zs);
+  return ok;
+}
+
 }  // namespace hv

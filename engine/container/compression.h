@@ -33,6 +33,11 @@ bool aaCompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8_t
 bool aaDecompressBuffer(const uint8_t* in_buf, size_t in_size, std::vector<uint8_t>& out_buf,
                         TCompressionLevel level, size_t& size);
 
+// Inflates the first out.size() bytes of a level-1 stream of `in_size` bytes at `in_buf` into
+// `out`, reading no more input than they need. False when the stream is damaged or ends
+// before that many bytes. (The start of a large image without inflating all of it.)
+bool aaDecompressPrefix(const uint8_t* in_buf, size_t in_size, std::span<uint8_t> out);
+
 // Span conveniences over the two operations.
 inline bool aaCompressBuffer(std::span<const uint8_t> in, std::vector<uint8_t>& out,
                              TCompressionLevel level, size_t& out_size) {

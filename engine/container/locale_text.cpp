@@ -4,7 +4,11 @@
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
+#include <unicode/tblcoll.h>
+#include <unicode/ucol.h>
 #include <unicode/unistr.h>
+#include <unicode/uniset.h>
+#include <unicode/usetiter.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -68,6 +72,9 @@ struct AnsiTables {
   std::array<bool, 256> upper_single{};
   std::array<bool, 256> lower_single{};
   TAnsiCharClasses classes{};
+  // Bytes whose character begins a contraction (or a context rule) of the case-sensitive
+  // collation: a run of characters collated as one.
+  std::array<bool, 256> begins_contraction{};
 };
 
 // Everything that depends on the locale, swapped as one piece.
@@ -260,6 +267,23 @@ void MakeAnsiTables(const LocaleState& state, AnsiTables& t) {
     key.resize(static_cast<size_t>(std::max(length, 0)));
     t.classes[b] = class_of_key.emplace(key, static_cast<uint8_t>(b)).first->second;
   }
+  // Without the collation's own list every character counts as beginning one.
+  t.begins_contraction.fill(true);
+  const auto* rules = dynamic_cast<const icu::RuleBasedCollator*>(state.case_sensitive.get());
+  if (rules == nullptr) return;
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeSet contractions;
+  ucol_getContractionsAndExpansions(rules->toUCollator(), contractions.toUSet(), nullptr, true,
+                                    &status);
+  if (U_FAILURE(status)) return;
+  t.begins_contraction.fill(false);
+  icu::UnicodeSetIterator it(contractions);
+  while (it.next()) {
+    const icu::UnicodeString& run = it.getString();
+    const UChar32 first = it.isString() ? run.char32At(0) : it.getCodepoint();
+    const int b = first < 0 ? -1 : CodePointToAnsiByte(static_cast<char32_t>(first));
+    if (b >= 0) t.begins_contraction[static_cast<size_t>(b)] = true;
+  }
 }
 
 const AnsiTables& CurrentAnsiTables() {
@@ -373,6 +397,18 @@ void AppendAnsiLowerCase(std::string_view ansi, std::string& out) {
 
 const TAnsiCharClasses& AnsiCharClasses() {
   return CurrentAnsiTables().classes;
+}
+
+bool AnsiPrefixBounded(std::string_view ansi_prefix) {
+  const AnsiTables& t = CurrentAnsiTables();
+  std::array<bool, 256> class_unsafe{};
+  for (int b = 0; b < 256; ++b) {
+    if (t.begins_contraction[static_cast<size_t>(b)]) class_unsafe[t.classes[b]] = true;
+  }
+  for (const char c : ansi_prefix) {
+    if (class_unsafe[t.classes[static_cast<unsigned char>(c)]]) return false;
+  }
+  return true;
 }
 
 const TFormatSettings& FormatSettings() {

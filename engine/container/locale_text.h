@@ -55,6 +55,12 @@ void AppendAnsiLowerCase(std::string_view ansi, std::string& out);
 // but describes the old one: ask again.
 using TAnsiCharClasses = std::array<uint8_t, 256>;
 const TAnsiCharClasses& AnsiCharClasses();
+// Whether every text that begins with the Windows-1252 `ansi_prefix`, character by character
+// in the sense of AnsiCharClasses (as LIKE compares), lies under AnsiCompareStr between the
+// prefix itself and the prefix followed by U+FFFF (which the collation sorts above every
+// other character). False when a character of the prefix's classes begins a contraction of
+// the locale's collation, which could join the prefix's last character to the next.
+bool AnsiPrefixBounded(std::string_view ansi_prefix);
 
 // Number, date and time formats of the current locale, in the notation of the engine's
 // formatting routines: "d", "dd", "m", "mm", "mmm", "yy", "yyyy" for dates and "h", "hh",

@@ -2,6 +2,9 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
+
+#include "engine/container/locale_text.h"
 
 namespace hv {
 
@@ -95,6 +98,25 @@ void Collect(const TEasyAOTable& table, const TETblExprNode& node,
     range.Low = Operand(table, node.Child(1), field.type, true);
     range.High = Operand(table, node.Child(2), field.type, true);
     if (range.Low && range.High) out.push_back(std::move(range));
+    return;
+  }
+  if (node.Operator == eoLike && node.Children.size() == 2) {
+    // column LIKE 'text%...': the values beginning with the text before the first wildcard.
+    const TTableField field = TableField(table, node.Child(0));
+    const auto* constant = dynamic_cast<const TETblExprNodeConst*>(&node.Child(1));
+    if (field.position < 0 || field.type != kFtString || constant == nullptr ||
+        constant->Value.IsNull() || constant->Value.Type() != kFtString)
+      return;
+    const std::string pattern = constant->Value.AnsiText();
+    const std::string prefix = pattern.substr(0, pattern.find_first_of("%_"));
+    if (prefix.empty() || !AnsiPrefixBounded(prefix)) return;
+    TETblValue bound;
+    bound.SetAnsiString(prefix);
+    range.StoredField = field.position;
+    range.Low = bound;
+    range.High = std::move(bound);
+    range.HighPrefix = true;
+    out.push_back(std::move(range));
     return;
   }
   if (dynamic_cast<const TETblExprNodeComparison*>(&node) == nullptr || node.Children.size() != 2)

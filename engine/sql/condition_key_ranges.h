@@ -3,7 +3,9 @@
 //
 // Each top-level AND part (nested ANDs included) of the form column = constant, column <,
 // <=, >, >= constant (either side), or column BETWEEN constant AND constant, where the
-// column is a field of the table and no constant is NULL, gives one range on that field. A
+// column is a field of the table and no constant is NULL, gives one range on that field; so
+// does column LIKE 'text...' on a String field, for the values beginning with the text before
+// the pattern's first wildcard (when AnsiPrefixBounded holds for it). A
 // column of an enclosing query (in a correlated sub-query, which is opened again for every
 // outer row) counts as a constant: its value in that query's current row.
 // Parts under OR or NOT and other forms give none; the condition is still tested on every

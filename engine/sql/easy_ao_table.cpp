@@ -1,6 +1,8 @@
 #include "engine/sql/easy_ao_table.h"
 
 #include "engine/container/locale_text.h"
+#include "engine/sql/condition_key_ranges.h"
+#include "engine/sql/easy_ao_easy_table.h"
 #include "engine/table/table_exception.h"
 
 namespace hv {
@@ -45,6 +47,16 @@ void TEasyAOTable::OpenInputs() {
   }
   table_->SetRange(start_row_, limit_);
   table_->SetDistinctFields(distinct_fields_);
+  // Below another operator (a select list, a join) a condition whose parts promise key ranges
+  // is handed to the table itself, as the root's is (TEasySQLCursorCommand::OpenResult): it
+  // then tests only the records of an index's key range instead of every record.
+  if (condition_ && !root_) {
+    auto* rows = dynamic_cast<TEasyAOEasyTableRows*>(table_.get());
+    if (rows == nullptr) return;
+    std::vector<TRecordKeyRange> ranges = ConditionKeyRanges(*this, *condition_);
+    if (ranges.empty()) return;
+    rows->ShapeTable([this] { return condition_->IsTrue(47); }, std::move(ranges));
+  }
 }
 
 TEasyAOTableExpr::TEasyAOTableExpr(std::unique_ptr<TEasyAO> input) {

@@ -230,7 +230,62 @@ TBLOBImageCache& ImageCache() {
 
 }  // namespace
 
-void TBLOBStore::LoadBLOBHeaders() {
+void TBLOBStore::LoadBLOBHeaders(int32_t table_record_count) {
+  pending_image_.reset();
+  checked_.reset();
+  unloaded_ = false;
+  if (settings_.table_version >= 2.199) {
+    if (const std::optional<BLOBFileHeaderType> fh = PeekFileHeader()) {
+      if (table_record_count < 0 || fh->RecordCount == table_record_count) {
+        file_header_ = *fh;
+        headers_.clear();
+        blob_map_.clear();
+        free_list_.clear();
+        // Raised to the blocks the image refers to when it is read, before any allocation.
+        total_blocks_ = bdf_.GetSize() / fh->BLOBBlockSize;
+        unloaded_ = true;
+        return;
+      }
+    }
+  }
+  LoadWholeImage();
+}
+
+std::optional<BLOBFileHeaderType> TBLOBStore::PeekFileHeader() const {
+  // A level-1 stream gives its first 24 bytes from far fewer than this many.
+  constexpr int32_t kPeekBytes = 4 + 512;
+  const int32_t file_size = bif_.GetSize();
+  if (file_size < 4) return std::nullopt;
+  std::vector<uint8_t> bytes(static_cast<size_t>(std::min(file_size, kPeekBytes)));
+  bif_.SetPosition(0);
+  bif_.ReadBuffer(bytes);
+  const int32_t length = GetInt32(bytes.data());
+  const int64_t packed = static_cast<int64_t>(file_size) - 4;
+  if (length < kBLOBFileHeaderSize || length > packed * kMaxInflateRatio + 1024) {
+    return std::nullopt;
+  }
+  std::array<uint8_t, kBLOBFileHeaderSize> head{};
+  if (!aaDecompressPrefix(bytes.data() + 4, bytes.size() - 4, head)) return std::nullopt;
+  const std::optional<BLOBFileHeaderType> fh = UsableFileHeader(head);
+  // An image too short for the headers and lists its file header counts is damaged: the
+  // whole load reports it.
+  if (!fh || kBLOBFileHeaderSize +
+                     static_cast<int64_t>(fh->RecordCount) * fh->BLOBFieldCount * kBLOBHeaderSize +
+                     static_cast<int64_t>(fh->FreePartCount) * kBLOBPartSize >
+                 length) {
+    return std::nullopt;
+  }
+  return fh;
+}
+
+void TBLOBStore::EnsureLoaded() const {
+  if (!unloaded_) return;
+  auto* self = const_cast<TBLOBStore*>(this);  // stores are never const objects
+  self->LoadWholeImage();
+  self->unloaded_ = false;  // only once loaded: a damaged image fails at every use
+}
+
+void TBLOBStore::LoadWholeImage() {
   const int32_t file_size = bif_.GetSize();
   std::vector<uint8_t> bytes(static_cast<size_t>(std::max(file_size, 0)));
   bif_.SetPosition(0);
@@ -308,6 +363,7 @@ std::optional<BLOBFileHeaderType> TBLOBStore::UsableFileHeader(
 }
 
 void TBLOBStore::EnsureParsed() const {
+  EnsureLoaded();
   if (!pending_image_) return;
   auto* self = const_cast<TBLOBStore*>(this);  // stores are never const objects
   const std::shared_ptr<const std::vector<uint8_t>> image = std::move(self->pending_image_);
@@ -677,7 +733,7 @@ void TBLOBStore::WriteBLOBValue(std::span<const uint8_t> stream, int32_t field_n
 void TBLOBStore::PrefetchValue(int32_t field_no, int32_t phys_rec_no, int step) const {
   if (field_no < 0 || static_cast<size_t>(field_no) >= blob_index_of_field_.size()) return;
   const int32_t k = blob_index_of_field_[static_cast<size_t>(field_no)];
-  if (k < 0 || phys_rec_no < 0 || phys_rec_no >= file_header_.RecordCount) return;
+  if (k < 0 || phys_rec_no < 0 || phys_rec_no >= file_header_.RecordCount || unloaded_) return;
   if (pending_image_) {
     const std::vector<uint8_t>& image = *pending_image_;
     const size_t index =
@@ -715,6 +771,7 @@ void TBLOBStore::ReadBLOBValue(std::vector<uint8_t>& stream, int32_t field_no,
       (file_header_.RecordCount == 0 || file_header_.BLOBFieldCount == 0)) {
     return;  // no BLOB slots: every value is empty
   }
+  EnsureLoaded();
   if (log_.HasPendingWrites()) EnsureParsed();
   size_t index = CheckedHeaderIndex(field_no, phys_rec_no, TOp::kRead);
   if (HeaderForRead(index).PartCount() == 0) return;

@@ -139,7 +139,13 @@ class TBLOBStore {
   // blob headers are damaged. TableName = <name>" for an image whose counts, offsets or parts
   // do not fit (the manager reports any of them as result 251). Takes the block size from the
   // image; TotalBlocks from the .bdf length, raised to cover every referenced or free block.
-  void LoadBLOBHeaders();
+  // Opening does no work that grows with the table: of a compressed image whose file header
+  // suits the table only that header is read now (and inflated); the rest is read, inflated
+  // and checked when the headers are first needed (a value read or written, a record slot
+  // added or deleted, a save), and a damaged image raises its message there, at every use
+  // until it loads. A file header that does not fit, or an image of records other than
+  // `table_record_count` (when not negative), is loaded whole at once.
+  void LoadBLOBHeaders(int32_t table_record_count = -1);
   // Writes the image (every flush, after the write-behind log has been written out). With no
   // records the .bdf and .bif are cut to 0 bytes, the free list is emptied, new blocks start
   // at block 0 again and the image is the file header alone.
@@ -186,7 +192,10 @@ class TBLOBStore {
   }
   int32_t RecordCount() const { return file_header_.RecordCount; }
   int32_t BlockSize() const { return file_header_.BLOBBlockSize; }
-  int32_t TotalBlocks() const { return total_blocks_; }
+  int32_t TotalBlocks() const {
+    EnsureParsed();
+    return total_blocks_;
+  }
 
   // Checks that no block is used twice (by two parts or by a part and a free run) and that
   // sizes fit their parts; returns one line per violation, empty when consistent.
@@ -215,6 +224,15 @@ class TBLOBStore {
   int64_t ParseImage(std::span<const uint8_t> image);
   // Parses an image that LoadBLOBHeaders left for later (see there); nothing otherwise.
   void EnsureParsed() const;
+  // Reads the whole .bif and takes its image (the load as it was before opening read only
+  // the file header); raises like LoadBLOBHeaders.
+  void LoadWholeImage();
+  // Reads the image LoadBLOBHeaders left in the file, if it did (after it the headers are
+  // parsed or pending_image_ holds them).
+  void EnsureLoaded() const;
+  // The file header of a compressed .bif from its first bytes only, when it suits this
+  // table; nullopt otherwise (the caller then loads the whole file, which reports why).
+  std::optional<BLOBFileHeaderType> PeekFileHeader() const;
   void FreeValue(BLOBHeaderType& header);
   std::vector<BLOBPartType> AllocateBlocks(int32_t count);
 
@@ -231,6 +249,9 @@ class TBLOBStore {
   // An image seen at an earlier open, not parsed yet: until it is, only file_header_ and
   // total_blocks_ are current, and every use of the headers and lists parses it first.
   std::shared_ptr<const std::vector<uint8_t>> pending_image_;
+  // The image is still in the .bif, unread: only file_header_ and total_blocks_ are current
+  // (see LoadBLOBHeaders).
+  bool unloaded_ = false;
   BLOBHeaderType read_header_;  // see HeaderForRead
   // While the image is pending and the .bdf shows the stamp this record was made for: the
   // values, by header slot, whose bytes matched their CRC there (shared by the opens that

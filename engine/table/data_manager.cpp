@@ -539,7 +539,7 @@ int TEasyDataManager::OpenTable() {
     if (has_blobs_) {
       try {
         CreateBLOBStore();
-        blobs_->LoadBLOBHeaders();
+        blobs_->LoadBLOBHeaders(headers_.header.RecordCount);
       } catch (const std::exception&) {
         FreeTable();
         return kOpenBLOBHeadersCorrupted;
@@ -921,7 +921,21 @@ void TEasyDataManager::UnlockRecordPage(int32_t phys) {
 
 void TEasyDataManager::ReadIndexKey(int32_t phys, std::span<const int32_t> fields, TIndexKey& key) {
   // The key's buffers are reused from its last use.
-  ReadIndexKeyFromRecord(*layout_, cache_->GetRecordPtr(phys), fields, key);
+  ReadIndexKeyFromRecord(*layout_, IndexKeyRecord(phys), fields, key);
+}
+
+std::span<const uint8_t> TEasyDataManager::IndexKeyRecord(int32_t phys) {
+  // Index searches read records all over the table: one that the record pages do not hold
+  // is read where it lies, from the write-behind log or the records file cache, as loading
+  // it would read it, without taking a page slot (and so pushing out another record) for it.
+  if (!Encrypted() && file_cache_ && log_ && !cache_->HoldsRecord(phys) && phys >= 0 &&
+      phys < headers_.header.RecordCount) {
+    const std::span<const uint8_t> pending = log_->FindRecord(phys);
+    if (!pending.empty()) return pending;
+    const int64_t end = layout_->RecordPosition(phys) + layout_->RecSize();
+    if (end <= dat_->GetSize()) return file_cache_->View(*dat_, phys, 1);
+  }
+  return cache_->GetRecordPtr(phys);
 }
 
 void TEasyDataManager::ReadIndexKeys(int32_t first, int32_t count, std::span<const int32_t> fields,

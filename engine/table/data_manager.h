@@ -299,6 +299,9 @@ class TEasyDataManager : public TIndexRecordSource, private TBLOBWriteLog {
                      const std::function<void(int32_t, TIndexKey&)>& each) override;
 
  private:
+  // The stored bytes of record `phys` for reading an index key (valid until the next record
+  // operation).
+  std::span<const uint8_t> IndexKeyRecord(int32_t phys);
   // TBLOBWriteLog
   void AddBLOBWrite(std::vector<uint8_t> blocks, std::vector<BLOBPartType> parts) override;
   bool HasPendingWrites() const override { return log_ && !log_->Empty(); }

@@ -175,6 +175,12 @@ bool TEasyDataset::KeyRangePositions(int32_t index_no, int32_t field_no, TFieldT
   if (range.High) {
     if (!MakeKey(index_no, {*range.High}, key)) return false;
     if (widen) key.Values[0].Real += kDateTimeSlackMSecs;
+    // Every text beginning with High: below High followed by U+FFFF, the highest character.
+    if (range.HighPrefix) {
+      if (type != kFtString) return false;
+      key.Values[0].Text += "\xEF\xBF\xBF";
+      ++key.Values[0].TextUnits;
+    }
     const bool inclusive = range.HighInclusive || widen;
     hi = std::min(
         hi, inclusive ? UpperBound(index_no, key, 1, false) : LowerBound(index_no, key, 1, false));

@@ -323,7 +323,7 @@ const TaaIntArray& TIndexList::Array(int32_t index_no) const {
   // changes no index as seen from outside, so a const list may do it.
   if (index.behind) const_cast<TIndexList*>(this)->CatchUp(index_no);
   if (index.in_file) const_cast<TIndexList*>(this)->ReadStoredArray(index_no);
-  return index.array;
+  return index.array.Flat();
 }
 
 void TIndexList::ReadStoredArray(int32_t index_no) {
@@ -370,7 +370,6 @@ int32_t TIndexList::AddChecked(IndexHeaderType header, bool batch) {
   CatchUp();
   TIndex index;
   index.header = std::move(header);
-  index.array.reserve(static_cast<size_t>(std::max(RecordCount(), 0)));
   indexes_.push_back(std::move(index));
   const int32_t number = Count() - 1;
   try {
@@ -540,10 +539,12 @@ void TIndexList::BuildIndex(int32_t index_no) {
 
 void TIndexList::Sort(TIndex& index, int32_t index_no) {
   const int32_t n = std::max(RecordCount(), 0);
-  TaaIntArray& a = index.array;
-  a.resize(static_cast<size_t>(n));
+  TaaIntArray a(static_cast<size_t>(n));
   std::iota(a.begin(), a.end(), 0);
-  if (n == 0) return;
+  if (n == 0) {
+    index.array = std::move(a);
+    return;
+  }
 
   // Every record's key is read once; the sort compares those.
   const TSortKeys keys(source_, index.header, n, scratch_);
@@ -607,6 +608,7 @@ void TIndexList::Sort(TIndex& index, int32_t index_no) {
     }
   };
   sort(0, last);
+  index.array = std::move(a);
   Report(index_no, 100);
 }
 
@@ -651,9 +653,10 @@ void TIndexList::WriteIndexFile(TAbstractFile& file) {
       if (index.built && index.array.size() != static_cast<size_t>(records)) index.built = false;
       BuildIndex(i);
       const size_t at = out.size();
-      out.resize(at + index.array.size() * 4);
-      for (size_t k = 0; k < index.array.size(); ++k) {
-        WriteLE<int32_t>(&out[at + 4 * k], index.array[k]);
+      const TaaIntArray& entries = index.array.Flat();
+      out.resize(at + entries.size() * 4);
+      for (size_t k = 0; k < entries.size(); ++k) {
+        WriteLE<int32_t>(&out[at + 4 * k], entries[k]);
       }
     }
   }
@@ -803,8 +806,7 @@ int32_t TIndexList::PositionOf(TIndex& index, int32_t phys, const TIndexKey& key
       if (CompareAt(index, key, q, -1, false) != 0) break;
     }
   }
-  const auto it = std::find(index.array.begin(), index.array.end(), phys);
-  return it == index.array.end() ? -1 : static_cast<int32_t>(it - index.array.begin());
+  return static_cast<int32_t>(index.array.Find(phys));
 }
 
 int32_t TIndexList::RecordPosition(int32_t index_no, int32_t phys) {
@@ -859,7 +861,7 @@ int32_t TIndexList::RecordInserted(int32_t current_index) {
       TIndexKey key;
       ReadKey(index, phys, key);
       pos = HalvingSearch(index, key, -1, false);
-      index.array.insert(index.array.begin() + pos, phys);
+      index.array.Insert(static_cast<size_t>(pos), phys);
     } else {
       // Sorted from the records, which already hold the new one (unless that has just
       // happened while bringing every index up to date).
@@ -899,9 +901,9 @@ int32_t TIndexList::RecordUpdated(int32_t current_index, int32_t phys,
     int32_t pos = old_pos;
     if (key_changed) {
       const int32_t target = HalvingSearch(index, new_key, -1, false);
-      index.array.erase(index.array.begin() + old_pos);
+      index.array.Erase(static_cast<size_t>(old_pos));
       pos = target > old_pos ? target - 1 : target;
-      index.array.insert(index.array.begin() + pos, phys);
+      index.array.Insert(static_cast<size_t>(pos), phys);
     }
     if (i == current_index) result = pos;
   }
@@ -924,7 +926,7 @@ int32_t TIndexList::RecordDeleted(int32_t current_index, int32_t phys) {
       throw std::runtime_error(
           "TEasyDataManager.aaDeleteRecord - invalid record Number, recPos = " +
           std::to_string(phys));
-    index.array.erase(index.array.begin() + pos);
+    index.array.Erase(static_cast<size_t>(pos));
     int32_t moved = 0;
     if (phys < last) {
       ReadKey(index, last, key);
@@ -933,7 +935,7 @@ int32_t TIndexList::RecordDeleted(int32_t current_index, int32_t phys) {
         throw std::runtime_error(
             "TEasyDataManager.aaDeleteRecord - invalid record Number, last = " +
             std::to_string(last));
-      index.array[static_cast<size_t>(moved)] = phys;
+      index.array.Set(static_cast<size_t>(moved), phys);
     }
     if (i == current_index) result = moved;
   }
@@ -1015,11 +1017,17 @@ void TIndexList::CatchUp(int32_t index_no) {
 }
 
 void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to, TKeyColumns& columns) {
-  TaaIntArray& entries = index.array;
-  if (!index.built || index.in_file || entries.size() != static_cast<size_t>(from)) {
+  if (!index.built || index.in_file || index.array.size() != static_cast<size_t>(from)) {
     index.built = false;  // sorted from the records when next used
     return;
   }
+  // Worked on as one array; put back on every way out.
+  struct TFlat {
+    TIndexEntries& into;
+    TaaIntArray entries;
+    ~TFlat() { into = std::move(entries); }
+  } flat{index.array, index.array.TakeFlat()};
+  TaaIntArray& entries = flat.entries;
   const auto n = static_cast<size_t>(to);
   const IndexHeaderType& header = index.header;
   const int32_t key_fields =
@@ -1035,12 +1043,14 @@ void TIndexList::InsertAppended(TIndex& index, int32_t from, int32_t to, TKeyCol
   }
   // Without ranks (or with entries out of order) one by one with the key comparison itself.
   auto one_by_one = [&] {
+    index.array = std::move(entries);  // the search reads the index's own entries
     TIndexKey key;
     for (int32_t p = from; p < to; ++p) {
       ReadKey(index, p, key);
       const int32_t pos = HalvingSearch(index, key, -1, false);
-      entries.insert(entries.begin() + pos, p);
+      index.array.Insert(static_cast<size_t>(pos), p);
     }
+    entries = index.array.TakeFlat();
   };
   if (!ranked) {
     one_by_one();

@@ -1,7 +1,8 @@
 // TIndexList: the indexes of an open table, owned by its storage manager.
 //
 // An index is a sorted array of PhysRecNo values (entry i is the record at position i in
-// the index's key order), whole in memory, with a built flag: an index that is not built
+// the index's key order), whole in memory (in blocks while records are added and removed:
+// TIndexEntries), with a built flag: an index that is not built
 // is sorted again when next used. Index 0 is the record-ID index; the list keeps the
 // order in which indexes were created.
 //
@@ -30,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/table/index_entries.h"
 #include "engine/table/index_header.h"
 #include "engine/table/index_key.h"
 #include "engine/table/table_header.h"
@@ -201,7 +203,7 @@ class TIndexList {
  private:
   struct TIndex {
     IndexHeaderType header;
-    TaaIntArray array;
+    TIndexEntries array;
     bool built = false;
     bool in_file = false;  // built, the array still at file_offset in the index file
     int64_t file_offset = 0;

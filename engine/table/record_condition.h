@@ -37,12 +37,16 @@ namespace hv {
 // The values a field of a record passing a condition lies between: not NULL, at least Low
 // (above it when !LowInclusive) and at most High (below it when !HighInclusive), compared
 // as Compare() does. An absent bound does not limit.
+// With HighPrefix (a String field, High a text) the upper bound takes in every text that
+// begins with High (LIKE 'High%'); the author has made sure that all of them sort below High
+// followed by U+FFFF (AnsiPrefixBounded).
 struct TRecordKeyRange {
   int32_t StoredField = -2;  // stored field number (-1: the record ID; -2: none)
   std::optional<TETblValue> Low;
   bool LowInclusive = true;
   std::optional<TETblValue> High;
   bool HighInclusive = true;
+  bool HighPrefix = false;
 };
 
 class TRecordCondition {

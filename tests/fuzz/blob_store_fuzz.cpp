@@ -60,12 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TDirectBLOBWriteLog log(*bdf);
   auto store = std::make_unique<TBLOBStore>(settings, *bif, *bdf, log);
+  bool consistent = false;
   try {
     store->LoadBLOBHeaders();
+    // The image behind its file header is read when first needed: its damage raises here.
+    consistent = store->CheckConsistency().empty();
   } catch (const std::exception&) {
     return 0;
   }
-  const bool consistent = store->CheckConsistency().empty();
   const int32_t records = store->RecordCount();
   std::vector<uint8_t> value;
   for (int32_t r = 0; r < records && r < 64; ++r) {

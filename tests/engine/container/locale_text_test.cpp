@@ -77,6 +77,33 @@ TEST_F(LocaleTextTest, SortKeysOrderAsTheComparison) {
   EXPECT_LT(AnsiSortKey(long_a, false), AnsiSortKey(long_b, false));
 }
 
+TEST_F(LocaleTextTest, PrefixBoundsHoldEveryTextBeginningWithThePrefix) {
+  // What a LIKE 'prefix%' key range relies on: prefix <= text < prefix + U+FFFF for every text
+  // beginning with the prefix, in locales without contractions among its characters; a
+  // locale whose collation joins "ch" is refused the prefix "c".
+  const char* const tails[] = {"",     " ", "\x01", "-",     "zzz", "\xFF", "\xFFz",
+                               "\xE9", "~", "\xAD", "\xADz", "ZZ",  "0",    "\x7F"};
+  for (const char* locale : {"en_US", "de_DE", "sv_SE", "sk_SK"}) {
+    SetEngineLocale(locale);
+    for (const char* prefix : {"Dai", "a", "Half-L", "\xC4rger", "10", "c"}) {
+      if (!AnsiPrefixBounded(prefix)) continue;
+      const std::string low = AnsiToUtf8(prefix);
+      const std::string high = low + "\uFFFF";
+      for (const char* tail : tails) {
+        const std::string text = AnsiToUtf8(std::string(prefix) + tail);
+        EXPECT_LE(AnsiCompareStr(low, text), 0) << locale << ": " << text;
+        EXPECT_LT(AnsiCompareStr(text, high), 0) << locale << ": " << text;
+      }
+    }
+  }
+  SetEngineLocale("sk_SK");
+  EXPECT_FALSE(AnsiPrefixBounded("c"));
+  EXPECT_FALSE(AnsiPrefixBounded("Mac"));
+  SetEngineLocale("en_US");
+  EXPECT_TRUE(AnsiPrefixBounded("Dai"));
+  EXPECT_TRUE(AnsiPrefixBounded("Mac"));
+}
+
 TEST_F(LocaleTextTest, Casing) {
   EXPECT_EQ(AnsiUpperCase("straße über"), "STRASSE ÜBER");
   EXPECT_EQ(AnsiLowerCase("ÄÖÜ Age"), "äöü age");

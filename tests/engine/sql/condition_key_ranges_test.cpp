@@ -23,6 +23,7 @@ std::string Describe(const TFieldDefs& fields, const TRecordKeyRange& r) {
   out += r.Low ? r.Low->ToString() : "-";
   out += ",";
   out += r.High ? r.High->ToString() : "-";
+  out += r.HighPrefix ? "..." : "";
   out += r.HighInclusive ? "]" : ")";
   const TETblValue* v = r.Low ? &*r.Low : (r.High ? &*r.High : nullptr);
   if (v != nullptr) out += ":" + std::to_string(v->Type());
@@ -64,7 +65,15 @@ TEST_F(ConditionKeyRangesTest, RangesOfTopLevelComparisonsWithConstants) {
       {"art = NULL", {}},
       {"art = ID", {}},
       {"art + 0 = 1", {}},
-      {"Titel like 'x%'", {}},
+      {"Titel like 'x%'", {"Titel[x,x...]:1"}},
+      {"Titel like 'Dai_ka%a'", {"Titel[Dai,Dai...]:1"}},
+      {"Titel like 'x'", {"Titel[x,x...]:1"}},
+      {"Titel like '%x'", {}},
+      {"Titel like '_x%'", {}},
+      {"Titel not like 'x%'", {}},
+      {"Titel like Titel", {}},
+      {"art like '1%'", {}},
+      {"Titel like NULL", {}},
       {"art in (1, 2)", {}},
       {"(art = 1) is true", {}},
   };

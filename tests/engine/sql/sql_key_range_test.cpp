@@ -176,6 +176,28 @@ TEST_F(SqlKeyRangeTest, NarrowedRowsEqualTheRowsOfEveryRecordTested) {
       {"select top 4, 3 * from", "System = 'Wii'", "", nullptr},
       {"select distinct * from", "rate >= 3", "", nullptr},
       {"select distinct rate from", "System = 'Wii'", "order by rate", nullptr},
+      // A select list puts an operator above the table: the table still narrows.
+      {"select Titel, rate from", "System = 'Wii'", "order by Titel",
+       [](const Row& r) { return SystemIs(r, "Wii"); }},
+      {"select upper(Titel) from", "rate between 2 and 3", "",
+       [](const Row& r) { return r.rate && *r.rate >= 2 && *r.rate <= 3; }},
+      {"select count(*) from", "System = 'PC'", "", nullptr},
+      // LIKE with a fixed beginning: the values beginning with it, case as written.
+      {"select Titel from", "Titel like 't0%'", "order by Titel",
+       [](const Row& r) { return r.titel.rfind("t0", 0) == 0; }},
+      {"select * from", "Titel like 't00_1%'", "",
+       [](const Row& r) { return r.titel.rfind("t00", 0) == 0 && r.titel[4] == '1'; }},
+      {"select * from", "Titel like 'T0%'", "", [](const Row&) { return false; }},
+      {"select * from", "System like 'Wii%'", "order by Titel",
+       [](const Row& r) { return SystemIs(r, "Wii") || SystemIs(r, "Wii U"); }},
+      {"select * from", "System like 'Wii'", "", [](const Row& r) { return SystemIs(r, "Wii"); }},
+      {"select Titel from", "System like 'W%' and rate = 1", "",
+       [](const Row& r) { return r.system && r.system->rfind("W", 0) == 0 && r.rate == 1; }},
+      {"select * from", "System like '%ii'", "",
+       [](const Row& r) {
+         return r.system && r.system->size() >= 2 &&
+                r.system->compare(r.system->size() - 2, 2, "ii") == 0;
+       }},
   };
   for (const char* table : {"t", "u"}) {
     for (const auto& c : cases) {

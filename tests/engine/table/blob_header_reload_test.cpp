@@ -85,7 +85,12 @@ TEST(BLOBHeaderReload, ReopenSeesTheCurrentHeaders) {
   damaged[damaged.size() / 2] ^= 0xFF;
   t.PutFileBytes(t.bif, damaged);
   t.store = t.MakeStore();
-  EXPECT_THROW(t.store->LoadBLOBHeaders(), std::runtime_error);
+  EXPECT_THROW(
+      {
+        t.store->LoadBLOBHeaders();
+        t.Read(kMemo, 10);  // the image behind its file header is read when first needed
+      },
+      std::runtime_error);
 }
 
 }  // namespace

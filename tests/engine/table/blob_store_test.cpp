@@ -384,31 +384,60 @@ TEST(BLOBStore, UnusableImagesFailToLoad) {
   const std::string undecodable =
       "Table is corrupted - blob headers cannot be decompressed. TableName = t";
 
+  // A damaged file header fails the load itself; damage behind it is found when the
+  // headers are first needed, by whatever needs them, and again at every later use.
   struct Case {
     const char* what;
     size_t at;
     int32_t value;
     std::string message;
+    bool at_load;
   };
   const Case cases[] = {
-      {"block size 0", 0, 0, damaged},
-      {"negative free count", 4, -1, damaged},
-      {"free list larger than the image", 4, 1000, damaged},
-      {"other BLOB field count", 8, 3, damaged},
-      {"more records than headers", 12, 5, damaged},
-      {"part list inside the headers", 24 + 32 + 4, 30, damaged},
-      {"part list past the image", 24 + 32 + 4, 1 << 30, damaged},
-      {"negative part count", 24 + 32, -2, damaged},
-      {"stored size beyond its blocks", 24 + 32 + 8, 1025, damaged},
-      {"negative first block", 24 + 64, -1, damaged},
-      {"block past 2 GB", 24 + 64, 1 << 23, damaged},
+      {"block size 0", 0, 0, damaged, true},
+      {"negative free count", 4, -1, damaged, true},
+      {"free list larger than the image", 4, 1000, damaged, true},
+      {"other BLOB field count", 8, 3, damaged, true},
+      {"more records than headers", 12, 5, damaged, true},
+      {"part list inside the headers", 24 + 32 + 4, 30, damaged, false},
+      {"part list past the image", 24 + 32 + 4, 1 << 30, damaged, false},
+      {"negative part count", 24 + 32, -2, damaged, false},
+      {"stored size beyond its blocks", 24 + 32 + 8, 1025, damaged, false},
+      {"negative first block", 24 + 64, -1, damaged, false},
+      {"block past 2 GB", 24 + 64, 1 << 23, damaged, false},
+  };
+  const std::vector<std::pair<const char*, std::function<void(TBLOBStore&)>>> uses = {
+      {"read",
+       [](TBLOBStore& s) {
+         std::vector<uint8_t> out;
+         s.ReadBLOBValue(out, kBlob, 0);
+       }},
+      {"write", [](TBLOBStore& s) { s.WriteBLOBValue(TextBytes(10), kBlob, 0); }},
+      {"add a slot", [](TBLOBStore& s) { s.aaAddBLOBRecord(); }},
+      {"save", [](TBLOBStore& s) { s.SaveBLOBHeaders(); }},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> bad = image;
     PutInt32At(bad, c.at, c.value);
     good.PutBifImage(bad);
+    for (const auto& [use_name, use] : uses) {
+      auto store = good.MakeStore();
+      const std::string at_load = MessageOf([&] { store->LoadBLOBHeaders(); });
+      EXPECT_EQ(at_load, c.at_load ? c.message : "(no exception)") << c.what;
+      if (c.at_load) continue;
+      EXPECT_EQ(MessageOf([&] { use(*store); }), c.message) << c.what << ", " << use_name;
+      EXPECT_EQ(MessageOf([&] { use(*store); }), c.message) << c.what << ", again " << use_name;
+    }
+  }
+  // The image the manager expects another record count of is loaded (and checked) at once.
+  {
+    std::vector<uint8_t> bad = image;
+    PutInt32At(bad, 24 + 32, -2);
+    good.PutBifImage(bad);
     auto store = good.MakeStore();
-    EXPECT_EQ(MessageOf([&] { store->LoadBLOBHeaders(); }), c.message) << c.what;
+    EXPECT_EQ(MessageOf([&] { store->LoadBLOBHeaders(2); }), damaged);
+    store = good.MakeStore();
+    EXPECT_EQ(MessageOf([&] { store->LoadBLOBHeaders(1); }), "(no exception)");
   }
 
   const std::vector<std::vector<uint8_t>> files = {
