@@ -62,6 +62,17 @@ void TESFSAbstractFile::WriteBuffer(std::span<const uint8_t> buffer) {
 
 namespace {
 
+TDiskWriteHook& WriteHook() {
+  static TDiskWriteHook hook;
+  return hook;
+}
+
+bool HookAllows(TDiskWriteEvent::Kind kind, const std::string& path, int fd, int64_t offset,
+                int64_t length) {
+  const TDiskWriteHook& hook = WriteHook();
+  return !hook || hook(TDiskWriteEvent{kind, path, fd, offset, length});
+}
+
 // The byte the writer lock covers: far beyond any end of file, so the lock never meets data.
 constexpr off_t kWriterLockOffset = static_cast<off_t>(INT64_C(1) << 62);
 // A mapping reaches this far past the end of the file (rounded), so a growing file is not
@@ -84,6 +95,26 @@ int64_t FileSizeOf(int fd) {
 }
 
 }  // namespace
+
+void SetDiskWriteHook(TDiskWriteHook hook) {
+  WriteHook() = std::move(hook);
+}
+
+bool RemoveDiskFile(const std::string& path) {
+  if (!HookAllows(TDiskWriteEvent::kRemove, path, -1, 0, 0)) return false;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool SyncDirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (!HookAllows(TDiskWriteEvent::kSync, directory, -1, 0, 0)) return false;
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
 
 TESFSDiskFile::TESFSDiskFile(std::string file_name, bool exclusive, bool read_only)
     : TESFSAbstractFile(std::move(file_name), exclusive, read_only) {}
@@ -149,12 +180,20 @@ void TESFSDiskFile::Close() {
 }
 
 void TESFSDiskFile::Flush() {
-  if (fd_ < 0 || read_only_ || !unflushed_) return;
-  if (::fdatasync(fd_) == 0) unflushed_ = false;
+  Sync();
+}
+
+bool TESFSDiskFile::Sync() {
+  if (fd_ < 0 || read_only_ || !unflushed_) return true;
+  if (!HookAllows(TDiskWriteEvent::kSync, file_name_, fd_, 0, 0)) return false;
+  if (::fdatasync(fd_) != 0) return false;
+  unflushed_ = false;
+  return true;
 }
 
 bool TESFSDiskFile::SetSize(int64_t size) {
   if (fd_ < 0 || size < 0) return false;
+  if (!HookAllows(TDiskWriteEvent::kResize, file_name_, fd_, size, 0)) return false;
   unflushed_ = true;
   if (::ftruncate(fd_, size) != 0) return false;
   position_ = size;
@@ -183,6 +222,12 @@ int64_t TESFSDiskFile::Read(std::span<uint8_t> buffer) {
 
 int64_t TESFSDiskFile::Write(std::span<const uint8_t> buffer) {
   if (fd_ < 0 || position_ < 0) return 0;
+  if (buffer.empty()
+          ? !HookAllows(TDiskWriteEvent::kResize, file_name_, fd_, position_, 0)
+          : !HookAllows(TDiskWriteEvent::kWrite, file_name_, fd_, position_,
+                        static_cast<int64_t>(buffer.size()))) {
+    return 0;
+  }
   unflushed_ = true;
   if (buffer.empty()) {
     if (::ftruncate(fd_, position_) == 0 && size_ >= 0) size_ = position_;

@@ -7,11 +7,31 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace hv {
+
+// What a disk file is about to change on disk, shown to the write hook.
+struct TDiskWriteEvent {
+  enum Kind { kWrite, kResize, kSync, kRemove };
+  Kind kind;
+  const std::string& path;
+  int fd;          // the open file (-1 for kRemove): lets a hook read what is overwritten
+  int64_t offset;  // kWrite: where; kResize: the new size
+  int64_t length;  // kWrite: how many bytes
+};
+// Called before every write, resize and sync of a TESFSDiskFile and every RemoveDiskFile;
+// returning false fails the operation without touching the disk. Tests stop all output at a
+// chosen point with it (a crash) or fail a disk. An empty hook (the default) lets all pass.
+using TDiskWriteHook = std::function<bool(const TDiskWriteEvent&)>;
+void SetDiskWriteHook(TDiskWriteHook hook);
+// Removes the file at `path` (through the hook); true when it is gone.
+bool RemoveDiskFile(const std::string& path);
+// Syncs the directory holding `path`, so that a file created or removed there stays so.
+bool SyncDirectoryOf(const std::string& path);
 
 class TESFSAbstractFile {
  public:
@@ -30,6 +50,11 @@ class TESFSAbstractFile {
   virtual int64_t GetSize();
   virtual void Close() = 0;
   virtual void Flush() = 0;
+  // Flush, telling whether the bytes written reached the disk.
+  virtual bool Sync() {
+    Flush();
+    return true;
+  }
   // Opens the file; `create` creates or truncates, else the file must exist.
   virtual bool Open(bool create) = 0;
   virtual int64_t Read(std::span<uint8_t> buffer) = 0;
@@ -84,6 +109,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int64_t GetSize() override;
   void Close() override;  // flushes first
   void Flush() override;
+  bool Sync() override;
   bool Open(bool create) override;
   int64_t Read(std::span<uint8_t> buffer) override;
   int64_t Seek(int origin, int64_t offset) override;

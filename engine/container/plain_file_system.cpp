@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "engine/container/locale_text.h"
 
@@ -23,6 +24,13 @@ std::string StripFileExt(std::string_view name) {
 }
 
 // ---------------------------------------------------------------- TAbstractPlainFileSystem
+
+void TStoreChange::Commit() {
+  TAbstractPlainFileSystem* store = std::exchange(store_, nullptr);
+  if (store != nullptr && !store->EndChange()) {
+    throw std::runtime_error("Cannot save the changes in \"" + store->Location() + "\"");
+  }
+}
 
 TAbstractPlainFileSystem::TAbstractPlainFileSystem(std::string location, uint8_t kind)
     : location_(std::move(location)), kind_(kind) {}
