@@ -100,6 +100,8 @@ hv::cli::HvdbCommand put_cmd{
       if (!in) return Fail("cannot read '" + src + "'");
       const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
       auto fs = OpenContainer(a.At(0, "FILE"), pw, true);
+      // Replacing the entry is one change: after a crash the old entry or the new one.
+      fs->BeginChange();
       const std::string& path = a.At(1, "PATH");
       const size_t sep = path.find_last_of("\\/");
       if (sep != std::string::npos && sep > 0)
@@ -114,6 +116,7 @@ hv::cli::HvdbCommand put_cmd{
         return Fail("write error " + std::to_string(err) + " after " + std::to_string(n) +
                     " bytes");
       }
+      if (!fs->EndChange()) return Fail("cannot save the changes in '" + a.At(0, "FILE") + "'");
       return 0;
     }};
 
@@ -122,9 +125,11 @@ hv::cli::HvdbCommand rm_cmd{
       const std::string pw = a.Option("password").value_or("");
       auto fs = OpenContainer(a.At(0, "FILE"), pw, true);
       const std::string& path = a.At(1, "PATH");
+      fs->BeginChange();
       if (!fs->DeleteFile(path)) {
         return Fail("cannot delete '" + path + "' (missing, open or a non-empty folder)");
       }
+      if (!fs->EndChange()) return Fail("cannot save the changes in '" + a.At(0, "FILE") + "'");
       return 0;
     }};
 

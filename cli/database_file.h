@@ -23,6 +23,8 @@ class DatabaseFile {
   DatabaseFile& operator=(const DatabaseFile&) = delete;
 
   TSimpleDatabaseStore& Store() { return *db_; }
+  // The file store the tables live in (for TStoreChange).
+  TAbstractPlainFileSystem* Files() { return store_; }
   // Names of the tables in the database (their .dat files without the extension).
   std::vector<std::string> TableNames();
 

@@ -101,7 +101,10 @@ const hv::cli::HvdbCommand sql_cmd{
         if (LastStatementIsQuery(sql)) {
           PrintQuery(db.Store(), sql);
         } else {
+          // The statements' writes are one change: after a crash all or none of them.
+          hv::TStoreChange change(db.Files());
           const int rows = ExecSQL(db.Store(), sql);
+          change.Commit();
           if (rows >= 0) {
             std::printf("%d row(s) affected\n", rows);
           } else {
