@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/container/esfs_plain_file_system.h"
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
 
@@ -32,6 +33,10 @@ DatabaseFile::DatabaseFile(const std::string& file, const std::string& password,
 DatabaseFile::~DatabaseFile() {
   db_.reset();
   if (container_) TPFSManager::Instance().ReleasePFSHandle(file_);
+}
+
+TESingleFileSystem* DatabaseFile::Container() {
+  return container_ ? &static_cast<TESFSPlainFileSystem*>(store_)->Container() : nullptr;
 }
 
 std::vector<std::string> DatabaseFile::TableNames() {

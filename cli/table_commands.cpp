@@ -5,8 +5,10 @@
 // password-protected container and is also the table password unless --table-password is
 // given. Tables are opened read-only.
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,10 +16,12 @@
 
 #include "cli/command.h"
 #include "cli/database_file.h"
+#include "engine/container/container_check.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
 #include "engine/container/plain_file_system.h"
+#include "engine/container/single_file_system.h"
 #include "engine/table/data_manager.h"
 #include "engine/table/field_types.h"
 #include "engine/table/index_file.h"
@@ -212,14 +216,56 @@ hv::cli::HvdbCommand table_cmd{
       return 0;
     }};
 
+// Copies what `source` still gives into a new container `target`; prints what was lost.
+int Repair(TESingleFileSystem& container, const std::string& source, const std::string& target,
+           const std::string& password) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(source, target, ec)) {
+    return Fail("the repaired copy needs a file name of its own");
+  }
+  const TSalvage salvage = SalvageContainer(container, target, password);
+  for (const std::string& lost : salvage.Lost) std::printf("  LOST %s\n", lost.c_str());
+  std::printf("%zu file(s) saved to %s, %zu lost\n", salvage.Saved.size(), target.c_str(),
+              salvage.Lost.size());
+  return salvage.Lost.empty() ? 0 : 2;
+}
+
+// Checks the container itself (nothing for a directory); prints and counts each violation.
+int PrintContainerCheck(hv::cli::DatabaseFile& db) {
+  TESingleFileSystem* container = db.Container();
+  if (container == nullptr) return 0;
+  const TContainerCheck check = CheckContainer(*container);
+  for (const std::string& v : check.Violations)
+    std::printf("  VIOLATION container: %s\n", v.c_str());
+  std::printf("container: %d files, %d folders, %d pages, %s\n", check.Files, check.Folders,
+              check.Pages, check.Violations.empty() ? "ok" : "violations");
+  return static_cast<int>(check.Violations.size());
+}
+
+hv::cli::HvdbCommand repair_cmd{
+    "repair",
+    "repair FILE OUT [--password P]  copy every file of a container that can still be read "
+    "into the new container OUT; lists what was lost (exit 2 when anything was)",
+    [](hv::cli::Args& a) {
+      const std::string password = a.Option("password").value_or("");
+      const std::string file = a.At(0, "FILE");
+      hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kRead);
+      if (db.Container() == nullptr) return Fail(file + " is not a container");
+      return Repair(*db.Container(), file, a.At(1, "OUT"), password);
+    }};
+
 hv::cli::HvdbCommand check_cmd{
-    "check", "check FILE [--password P] [--table-password P]  verify every table",
+    "check",
+    "check FILE [--password P] [--table-password P] [--repair OUT]  verify the container "
+    "(free-space maps, directory, page map chains) and every table; with --repair, then "
+    "copy what can be read into the new container OUT",
     [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or("");
       const std::string table_password = a.Option("table-password").value_or(password);
+      const std::optional<std::string> repair = a.Option("repair");
       const std::string file = a.At(0, "FILE");
       hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kRead);
-      int violations = 0;
+      int violations = PrintContainerCheck(db);
       for (const std::string& name : db.TableNames()) {
         try {
           OpenTable t(db.Store(), name, table_password);
@@ -239,6 +285,11 @@ hv::cli::HvdbCommand check_cmd{
         }
       }
       std::printf("%d violation(s)\n", violations);
+      if (repair) {
+        if (db.Container() == nullptr) return Fail(file + " is not a container");
+        if (const int lost = Repair(*db.Container(), file, *repair, password); lost != 0)
+          return lost;
+      }
       return violations == 0 ? 0 : 2;
     }};
 
