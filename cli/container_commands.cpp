@@ -18,13 +18,17 @@ using hv::TESingleFileSystem;
 std::unique_ptr<TESingleFileSystem> OpenContainer(const std::string& file, const std::string& pw,
                                                   bool writable) {
   return std::make_unique<TESingleFileSystem>(
-      file, writable ? hv::kFileModeReadWrite | hv::kFileModeExclusive : hv::kFileModeRead, false,
-      pw);
+      file, writable ? hv::kFileModeReadWrite : hv::kFileModeRead, false, pw);
 }
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
+}
+
+int ChangeFailed(const TESingleFileSystem& fs, const std::string& file) {
+  return Fail(fs.ChangeLockedOut() ? std::string(hv::kLockedMessage)
+                                   : "cannot save the changes in '" + file + "'");
 }
 
 // Lists `folder` (with a trailing separator, or empty for the root), each folder followed by
@@ -116,7 +120,7 @@ hv::cli::HvdbCommand put_cmd{
         return Fail("write error " + std::to_string(err) + " after " + std::to_string(n) +
                     " bytes");
       }
-      if (!fs->EndChange()) return Fail("cannot save the changes in '" + a.At(0, "FILE") + "'");
+      if (!fs->EndChange()) return ChangeFailed(*fs, a.At(0, "FILE"));
       return 0;
     }};
 
@@ -129,7 +133,7 @@ hv::cli::HvdbCommand rm_cmd{
       if (!fs->DeleteFile(path)) {
         return Fail("cannot delete '" + path + "' (missing, open or a non-empty folder)");
       }
-      if (!fs->EndChange()) return Fail("cannot save the changes in '" + a.At(0, "FILE") + "'");
+      if (!fs->EndChange()) return ChangeFailed(*fs, a.At(0, "FILE"));
       return 0;
     }};
 

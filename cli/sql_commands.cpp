@@ -97,8 +97,13 @@ const hv::cli::HvdbCommand sql_cmd{
       const std::string& file = a.At(0, "FILE");
       const std::string& sql = a.At(1, "statement");
       try {
-        hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kWrite);
-        if (LastStatementIsQuery(sql)) {
+        // A query only reads: it opens the file read-only (other programs may write meanwhile;
+        // it sees each of their changes whole or not at all).
+        const bool query = LastStatementIsQuery(sql);
+        hv::cli::DatabaseFile db(file, password,
+                                 query ? hv::cli::DatabaseFile::Access::kRead
+                                       : hv::cli::DatabaseFile::Access::kWrite);
+        if (query) {
           PrintQuery(db.Store(), sql);
         } else {
           // The statements' writes are one change: after a crash all or none of them.

@@ -112,6 +112,11 @@ bool TChangeJournal::Recover() {
                              "\"");
   };
   if (!read) fail();
+  if (!stream_.LockChange()) fail();
+  struct TUnlock {
+    TESFSHugeFile& stream;
+    ~TUnlock() { stream.UnlockChange(); }
+  } unlock{stream_};
   if (sound) {
     // Applied from the last record back, so that the oldest image of a page wins.
     for (auto r = records.rbegin(); r != records.rend(); ++r) {
@@ -281,6 +286,14 @@ bool TChangeJournal::CreateJournal() {
 
 bool TChangeJournal::Spill(const std::vector<int64_t>& extra) {
   if (waiting_.empty() && extra.empty()) return true;
+  // From the first page overwritten in place to the end of the commit, no reader reads.
+  if (!change_locked_) {
+    change_locked_ = stream_.LockChange();
+    if (!change_locked_) {
+      locked_out_ = true;
+      return false;
+    }
+  }
   if (!journal_ && !CreateJournal()) return false;
   // One record per page: its bytes as they were when the change began.
   std::vector<uint8_t> records;
@@ -324,6 +337,8 @@ bool TChangeJournal::Spill(const std::vector<int64_t>& extra) {
 }
 
 void TChangeJournal::Reset() {
+  if (change_locked_) stream_.UnlockChange();
+  change_locked_ = false;
   open_ = false;
   waiting_.clear();
   waiting_bytes_ = 0;
@@ -333,6 +348,7 @@ void TChangeJournal::Reset() {
 }
 
 bool TChangeJournal::Commit() {
+  locked_out_ = false;
   if (!enabled_) {
     stream_.Flush();
     return true;
@@ -347,6 +363,8 @@ bool TChangeJournal::Commit() {
   }
   if (!ok) {
     failed_ = true;
+    if (change_locked_) stream_.UnlockChange();  // readers roll the change back in memory
+    change_locked_ = false;
     return false;
   }
   Reset();

@@ -72,6 +72,8 @@ class TChangeJournal {
   // made durable; the container then refuses writes.
   bool Commit();
   bool Failed() const { return failed_; }
+  // Whether the last commit failed because readers of another program kept the change lock.
+  bool LockedOut() const { return locked_out_; }
   // Whether a change is open (something was written since the last commit).
   bool Open() const { return open_; }
 
@@ -109,7 +111,9 @@ class TChangeJournal {
   int depth_ = 0;
   bool open_ = false;
   bool failed_ = false;
-  bool created_unsynced_ = false;  // the journal's directory entry is not synced yet
+  bool created_unsynced_ = false;
+  bool change_locked_ = false;  // the stream's change lock is held (readers kept out)
+  bool locked_out_ = false;     // the change lock could not be had  // the journal's directory entry is not synced yet
   int64_t base_size_ = 0;          // the stream's size when the change began
   int64_t read_only_size_ = -1;    // a read-only opener's rolled-back size, else -1
   std::map<int64_t, TWaitingPage> waiting_;

@@ -35,6 +35,10 @@ bool TESFSPlainFileSystem::EndChange() {
   return container_->EndChange();
 }
 
+bool TESFSPlainFileSystem::ChangeLockedOut() const {
+  return container_->ChangeLockedOut();
+}
+
 TESFSPlainFileSystem::~TESFSPlainFileSystem() {
   files_.clear();  // the files close their handles while the container still exists
 }

@@ -196,6 +196,11 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint32_t mode,
     }
     file_ = std::make_unique<TESFSHugeFile>(file_name_, -1, in_memory_, exclusive_, read_only_);
     if (!file_->InternalOpen(false, true)) {
+      // A writer waits for the other writer, a reader for a commit; neither came to an end.
+      if (!in_memory_ && (read_only_ ? TESFSDiskFile::ChangeLockHeld(file_name_, false)
+                                     : TESFSDiskFile::WriterLockHeld(file_name_))) {
+        throw std::runtime_error(kLockedMessage);
+      }
       throw std::runtime_error("File " + BaseName(file_name_) + " has corrupted header.");
     }
     journal_ = std::make_unique<TChangeJournal>(*file_, TChangeJournal::PathFor(file_name_),

@@ -194,6 +194,8 @@ class TPageFileManager {
   void BeginChange() { journal_->Begin(); }
   bool EndChange() { return journal_->End(); }
   int ChangeDepth() const { return journal_->Depth(); }
+  // Whether the last commit failed because another program's readers held the change lock.
+  bool ChangeLockedOut() const { return journal_->LockedOut(); }
   // Whether opening found an interrupted change and rolled it back (in memory when read-only).
   bool RolledBack() const { return rolled_back_; }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "engine/container/esfs_file.h"
 #include "engine/container/locale_text.h"
 
 namespace hv {
@@ -28,6 +29,7 @@ std::string StripFileExt(std::string_view name) {
 void TStoreChange::Commit() {
   TAbstractPlainFileSystem* store = std::exchange(store_, nullptr);
   if (store != nullptr && !store->EndChange()) {
+    if (store->ChangeLockedOut()) throw std::runtime_error(kLockedMessage);
     throw std::runtime_error("Cannot save the changes in \"" + store->Location() + "\"");
   }
 }

@@ -48,6 +48,8 @@ class TAbstractPlainFileSystem {
   // the disk. Other stores write as they go (true).
   virtual void BeginChange() {}
   virtual bool EndChange() { return true; }
+  // Whether the last EndChange failed because another program held the container locked.
+  virtual bool ChangeLockedOut() const { return false; }
 
   // The open file of that name, compared in lower case by the locale rules; nullptr if none.
   TAbstractFile* FindOpenFile(const std::string& name) const;
@@ -67,7 +69,7 @@ class TAbstractPlainFileSystem {
 
 // One change of a store for the life of the object (see BeginChange); nothing without a
 // store. Commit ends it early and raises "Cannot save the changes in "<location>"" when it
-// did not reach the disk; the destructor ends it quietly (a failure is then met again by
+// did not reach the disk (kLockedMessage when another program's readers kept it locked); the destructor ends it quietly (a failure is then met again by
 // the next commit or rolled back at the next open).
 class TStoreChange {
  public:

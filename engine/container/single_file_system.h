@@ -86,6 +86,8 @@ class TESingleFileSystem {
   // EndChange commits and returns whether the change reached the disk.
   void BeginChange() { page_file_->BeginChange(); }
   bool EndChange() { return page_file_->EndChange(); }
+  // Whether the last commit failed because another program's readers held the change lock.
+  bool ChangeLockedOut() const { return page_file_->ChangeLockedOut(); }
 
   // The new entry's number, -16 when an existing file of that path is open, or a negative
   // directory code.

@@ -3,7 +3,7 @@
 # killed at random moments; after each kill the next command rolls the change back or finds
 # it done, check reports 0 violations and the row count (the entry) is the one before or the
 # one after. Then check finds a damaged page in the container and --repair saves the rest.
-set -u
+set -u -o pipefail
 hvdb="$1"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -25,7 +25,11 @@ for i in $(seq 1 12); do
   rows=$now
   "$hvdb" check "$db" "${pw[@]}" > "$dir/check.txt" || { cat "$dir/check.txt"; fail "check after kill $i"; }
 done
-[ -e "$db-journal" ] && fail "a journal is left after the last command"
+# Queries and checks only read (they roll an interrupted change back in memory); the next
+# writer rolls it back in the file and removes the journal.
+"$hvdb" sql "$db" "delete from own where ID = -1" "${pw[@]}" > /dev/null || fail "writer after the kills"
+[ -e "$db-journal" ] && fail "a journal is left after a writer opened the file"
+[ "$(count)" = "$rows" ] || fail "the writer changed the row count"
 
 # put over an existing entry: the old bytes or the new ones, never a mix or an empty entry.
 c="$dir/f.edb"
