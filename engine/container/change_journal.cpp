@@ -16,6 +16,8 @@ constexpr size_t kHeaderSize = 28;
 constexpr size_t kRecordHead = 8;
 // Waiting pages beyond this many bytes are spilled (journaled and written in place).
 constexpr size_t kSpillBytes = size_t{8} << 20;
+// Larger page sizes in a journal's header are taken as damage (containers use up to 8 KiB).
+constexpr int32_t kMaxJournalPageSize = 1 << 20;
 
 void PutU32(uint8_t* out, uint32_t value) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -48,12 +50,14 @@ bool ParseJournal(std::span<const uint8_t> all, int32_t& page_size, int64_t& bas
   if (GetU32(&all[24]) != Crc(all.first(24))) return false;
   page_size = static_cast<int32_t>(GetU32(&all[8]));
   base_size = GetI64(&all[16]);
-  if (page_size <= 0 || base_size < 0) return false;
+  if (page_size <= 0 || page_size > kMaxJournalPageSize || base_size < 0) return false;
   size_t at = kHeaderSize;
   while (all.size() - at >= kRecordHead + 4) {
     const auto page = static_cast<int32_t>(GetU32(&all[at]));
     const uint32_t count = GetU32(&all[at + 4]);
+    // Only pages that existed before the change are journaled, each within the old size.
     if (page < 0 || count > static_cast<uint32_t>(page_size) ||
+        int64_t{page} * page_size + count > base_size ||
         all.size() - at - kRecordHead - 4 < count) {
       break;
     }
@@ -113,6 +117,14 @@ bool TChangeJournal::Recover() {
   };
   if (!read) fail();
   if (!stream_.LockChange()) fail();
+  if (sound) {
+    // The old size lies within the file or within the pages the journal gives back (a change
+    // that cut the stream journals every page it cut); a larger one is damage, not applied.
+    int64_t reach = stream_.GetSize();
+    for (const TJournalRecord& r : records)
+      reach = std::max(reach, (r.page + 1) * int64_t{page_size});
+    if (base_size > reach) fail();
+  }
   struct TUnlock {
     TESFSHugeFile& stream;
     ~TUnlock() { stream.UnlockChange(); }
@@ -285,6 +297,22 @@ bool TChangeJournal::CreateJournal() {
 }
 
 bool TChangeJournal::Spill(const std::vector<int64_t>& extra) {
+  // A page written back as it was (a header saved unchanged) needs neither a record nor a
+  // write.
+  std::vector<uint8_t> old(static_cast<size_t>(page_size_));
+  for (auto it = waiting_.begin(); it != waiting_.end();) {
+    const auto& [page, w] = *it;
+    const int64_t wanted = std::min<int64_t>(page_size_, base_size_ - PageStart(page));
+    const bool same = wanted == w.length &&
+                      RawRead(PageStart(page), std::span(old).first(wanted)) == wanted &&
+                      std::memcmp(old.data(), w.image.data(), static_cast<size_t>(wanted)) == 0;
+    if (same) {
+      waiting_bytes_ -= w.image.size();
+      it = waiting_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   if (waiting_.empty() && extra.empty()) return true;
   // From the first page overwritten in place to the end of the commit, no reader reads.
   if (!change_locked_) {
@@ -297,7 +325,6 @@ bool TChangeJournal::Spill(const std::vector<int64_t>& extra) {
   if (!journal_ && !CreateJournal()) return false;
   // One record per page: its bytes as they were when the change began.
   std::vector<uint8_t> records;
-  std::vector<uint8_t> old(static_cast<size_t>(page_size_));
   auto add = [&](int64_t page) {
     const int64_t wanted = std::min<int64_t>(page_size_, base_size_ - PageStart(page));
     const int64_t got = wanted > 0 ? RawRead(PageStart(page), std::span(old).first(wanted)) : 0;

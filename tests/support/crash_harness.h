@@ -353,6 +353,8 @@ inline TFigures Sweep(const std::string& dir, size_t scale, int64_t stride, bool
   TModel start_model;
   BuildStart(start, start_model);
   const std::vector<TStep> steps = Script(scale);
+  // Closes that cannot write after the stop report it; the stop is meant.
+  SetDataManagerErrorHandler([](const std::string&) {});
   for (int64_t stop_at = 1;; stop_at += stride) {
     std::filesystem::copy_file(start, path, std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(TChangeJournal::PathFor(path));
@@ -390,6 +392,7 @@ inline TFigures Sweep(const std::string& dir, size_t scale, int64_t stride, bool
                                        (lose_unsynced ? " (machine)" : " (process)") + ": " + f);
     }
   }
+  SetDataManagerErrorHandler(nullptr);
   return figures;
 }
 
