@@ -654,12 +654,13 @@ bool TEasyDataManager::FlushIfDue() {
   const bool header_due =
       dirty_ && log_->Empty() && ticks_() - dirty_since_ > TaaBufferLogArray::kMaxAgeMs;
   if (!log_due && !header_due) return false;
-  TStoreChange change(files_store_);
+  // No commit here: the writes join the container's change that the next flush to disk
+  // (FlushIfDueToDisk, FlushBuffers, closing) commits; a crash before it rolls back to the
+  // last one.
   log_->FlushBuffers();
   SaveTableHeaders();
   CutDatFile();
   if (blobs_) blobs_->SaveBLOBHeaders();
-  change.Commit();
   return true;
 }
 
