@@ -16,6 +16,7 @@
 #include "app/catalogue/catalogue_database.h"
 #include "app/catalogue/catalogue_writer.h"
 #include "cli/command.h"
+#include "engine/container/plain_file_system.h"
 
 namespace {
 
@@ -100,13 +101,19 @@ hv::cli::HvdbCommand import_cmd{
         text.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
       }
       auto db = TCatalogueDatabase::Open(file, password);
-      TCatalogueTableAccess access(*db, table, false, table_password);
-      try {
-        const int32_t rows = ImportTableCsv(access, text);
-        std::fprintf(stderr, "%d rows imported into %s\n", rows, table.c_str());
-      } catch (const std::exception& e) {
-        return Fail(*in + ": " + e.what());
+      // All rows are one change of the container.
+      hv::TStoreChange change(db->Store().GetFileStore(hv::kFileStoreDatabase));
+      int32_t rows = 0;
+      {
+        TCatalogueTableAccess access(*db, table, false, table_password);
+        try {
+          rows = ImportTableCsv(access, text);
+        } catch (const std::exception& e) {
+          return Fail(*in + ": " + e.what());
+        }
       }
+      change.Commit();
+      std::fprintf(stderr, "%d rows imported into %s\n", rows, table.c_str());
       return 0;
     }};
 

@@ -19,13 +19,17 @@ using hv::TESingleFileSystem;
 std::unique_ptr<TESingleFileSystem> OpenContainer(const std::string& file, const std::string& pw,
                                                   bool writable) {
   return std::make_unique<TESingleFileSystem>(
-      file, writable ? hv::kFileModeReadWrite | hv::kFileModeExclusive : hv::kFileModeRead, false,
-      pw);
+      file, writable ? hv::kFileModeReadWrite : hv::kFileModeRead, false, pw);
 }
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   return 1;
+}
+
+int ChangeFailed(const TESingleFileSystem& fs, const std::string& file) {
+  return Fail(fs.ChangeLockedOut() ? std::string(hv::kLockedMessage)
+                                   : "cannot save the changes in '" + file + "'");
 }
 
 // Lists `folder` (with a trailing separator, or empty for the root), each folder followed by
@@ -101,6 +105,8 @@ hv::cli::HvdbCommand put_cmd{
       if (!in) return Fail("cannot read '" + src + "'");
       const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
       auto fs = OpenContainer(a.At(0, "FILE"), pw, true);
+      // Replacing the entry is one change: after a crash the old entry or the new one.
+      fs->BeginChange();
       const std::string& path = a.At(1, "PATH");
       // An existing entry is replaced only once the new contents are stored whole.
       const int rc = hv::ReplaceFileContents(*fs, path, bytes);
@@ -110,6 +116,7 @@ hv::cli::HvdbCommand put_cmd{
                     "entry is unchanged");
       }
       if (rc != 0) return Fail("cannot store '" + path + "' (code " + std::to_string(rc) + ")");
+      if (!fs->EndChange()) return ChangeFailed(*fs, a.At(0, "FILE"));
       return 0;
     }};
 
@@ -119,9 +126,11 @@ hv::cli::HvdbCommand rm_cmd{
       const std::string pw = a.Option("password").value_or("");
       auto fs = OpenContainer(a.At(0, "FILE"), pw, true);
       const std::string& path = a.At(1, "PATH");
+      fs->BeginChange();
       if (!fs->DeleteFile(path)) {
         return Fail("cannot delete '" + path + "' (missing, open or a non-empty folder)");
       }
+      if (!fs->EndChange()) return ChangeFailed(*fs, a.At(0, "FILE"));
       return 0;
     }};
 

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/container/esfs_file.h"
+#include "engine/container/esfs_plain_file_system.h"
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
 
@@ -18,8 +20,11 @@ DatabaseFile::DatabaseFile(const std::string& file, const std::string& password,
     bool read_only = access == Access::kRead;
     store_ = TPFSManager::Instance().GetPFSHandle(file, password, dfmNormal, false, read_only,
                                                   kStoreKindContainer);
-    if (store_ == nullptr)
+    if (store_ == nullptr) {
+      if (TPFSManager::Instance().LastError() == kLockedMessage)
+        throw std::runtime_error(kLockedMessage);
       throw std::runtime_error("TEasyDatabase.Open - Invalid password or corrupted database file.");
+    }
     container_ = true;
     if (access == Access::kWrite && read_only) {
       TPFSManager::Instance().ReleasePFSHandle(file_);
@@ -32,6 +37,10 @@ DatabaseFile::DatabaseFile(const std::string& file, const std::string& password,
 DatabaseFile::~DatabaseFile() {
   db_.reset();
   if (container_) TPFSManager::Instance().ReleasePFSHandle(file_);
+}
+
+TESingleFileSystem* DatabaseFile::Container() {
+  return container_ ? &static_cast<TESFSPlainFileSystem*>(store_)->Container() : nullptr;
 }
 
 std::vector<std::string> DatabaseFile::TableNames() {

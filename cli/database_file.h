@@ -9,6 +9,10 @@
 #include "engine/container/plain_file_system.h"
 #include "engine/table/data_manager.h"
 
+namespace hv {
+class TESingleFileSystem;
+}
+
 namespace hv::cli {
 
 class DatabaseFile {
@@ -23,6 +27,10 @@ class DatabaseFile {
   DatabaseFile& operator=(const DatabaseFile&) = delete;
 
   TSimpleDatabaseStore& Store() { return *db_; }
+  // The file store the tables live in (for TStoreChange).
+  TAbstractPlainFileSystem* Files() { return store_; }
+  // The container, or nullptr for a directory of table files.
+  TESingleFileSystem* Container();
   // Names of the tables in the database (their .dat files without the extension).
   std::vector<std::string> TableNames();
 

@@ -131,13 +131,19 @@ const hv::cli::HvdbCommand sql_cmd{
       bool unstored = false;
       const TUnstoredChanges watch(unstored);
       try {
-        hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kWrite);
-        if (LastStatementIsQuery(sql)) {
+        // A query only reads: it opens the file read-only (other programs may write meanwhile;
+        // it sees each of their changes whole or not at all).
+        const bool query = LastStatementIsQuery(sql);
+        hv::cli::DatabaseFile db(file, password,
+                                 query ? hv::cli::DatabaseFile::Access::kRead
+                                       : hv::cli::DatabaseFile::Access::kWrite);
+        if (query) {
           PrintQuery(db.Store(), sql);
         } else {
-          // Each statement writes its changes out before it ends: a table that cannot store
-          // them fails it, and nothing is reported as done.
+          // The statements' writes are one change: after a crash all or none of them.
+          hv::TStoreChange change(db.Files());
           const int rows = ExecSQL(db.Store(), sql);
+          change.Commit();
           if (unstored) return 1;
           if (rows >= 0) {
             std::printf("%d row(s) affected\n", rows);

@@ -5,8 +5,10 @@
 // password-protected container and is also the table password unless --table-password is
 // given. Tables are opened read-only.
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,14 +16,17 @@
 
 #include "cli/command.h"
 #include "cli/database_file.h"
+#include "engine/container/container_check.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
 #include "engine/container/plain_file_system.h"
+#include "engine/container/single_file_system.h"
 #include "engine/table/data_manager.h"
 #include "engine/table/field_types.h"
 #include "engine/table/index_file.h"
 #include "engine/table/index_key.h"
+#include "engine/table/table_check.h"
 
 namespace {
 
@@ -186,83 +191,13 @@ void PrintTable(TEasyDataManager& m, int64_t limit) {
 }
 
 // Checks one open table; prints and counts each violation.
-int CheckTable(TEasyDataManager& m) {
-  int violations = 0;
-  auto violation = [&](const std::string& what) {
-    std::printf("  VIOLATION %s: %s\n", m.TableName().c_str(), what.c_str());
-    ++violations;
-  };
-  const int32_t count = m.RecordCount();
-  // Records: readable (decryption checks each CRC), IDs unique and not above LastAutoInc.
-  std::set<int32_t> ids;
-  for (int32_t p = 0; p < count; ++p) {
-    try {
-      const int32_t id = m.Layout().GetRecordID(m.GetRecordPtr(p));
-      if (!ids.insert(id).second) violation("RecordID " + std::to_string(id) + " appears twice");
-    } catch (const std::exception& e) {
-      violation("record " + std::to_string(p) + ": " + e.what());
-    }
-  }
-  const int64_t dat_size = m.DatFile()->GetSize();
-  if (dat_size < m.Layout().FileLength(count))
-    violation(".dat holds " + std::to_string(dat_size) + " bytes, records need " +
-              std::to_string(m.Layout().FileLength(count)));
-  // The index file as stored: arrays are permutations when written at this ChangeCounter.
-  if (TAbstractFile* idx = m.IdxFile(); idx != nullptr) {
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(idx->GetSize(), 0)));
-    idx->Seek(0, 0);
-    if (!bytes.empty()) bytes.resize(static_cast<size_t>(std::max(idx->Read(bytes), 0)));
-    const TIndexFileHeaders parsed =
-        ParseIndexFileHeaders(bytes, m.Header().Version, m.Headers().fields);
-    if (!parsed.Usable) {
-      violation("index file headers are not usable");
-    } else if (parsed.ChangeCounter != m.Header().ChangeCounter) {
-      std::printf("  note %s: index file written at ChangeCounter %d, table at %d (rebuilt)\n",
-                  m.TableName().c_str(), parsed.ChangeCounter, m.Header().ChangeCounter);
-    } else if (count > 0) {
-      std::vector<std::vector<int32_t>> arrays;
-      if (!ParseIndexArrays(bytes, parsed.ArraysOffset, parsed.Headers.size(), count, arrays))
-        violation("stored index arrays are short or not permutations");
-    }
-  }
-  // Indexes in memory: permutations in key order.
-  for (int32_t i = 0; i < m.Indexes().Count(); ++i) {
-    m.Indexes().BuildIndex(i);
-    const IndexHeaderType& ix = m.Indexes().Header(i);
-    std::vector<int32_t> a = m.Indexes().Array(i);
-    TIndexKey prev, cur;
-    for (size_t k = 0; k < a.size(); ++k) {
-      m.ReadIndexKey(a[k], ix.KeyFields, cur);
-      if (k > 0 && CompareIndexKeys(ix, prev, cur) > 0)
-        violation("index " + ix.IndexName + " out of order at position " + std::to_string(k));
-      std::swap(prev, cur);
-    }
-    std::sort(a.begin(), a.end());
-    bool permutation = static_cast<int32_t>(a.size()) == count;
-    for (size_t k = 0; permutation && k < a.size(); ++k)
-      permutation = a[k] == static_cast<int32_t>(k);
-    if (!permutation) violation("index " + ix.IndexName + " is not a permutation of the records");
-  }
-  // BLOBs: headers consistent, every value readable with its CRC.
-  if (TBLOBStore* blobs = m.BLOBs(); blobs != nullptr) {
-    if (blobs->RecordCount() != count)
-      violation("BLOB RecordCount " + std::to_string(blobs->RecordCount()) + " <> " +
-                std::to_string(count));
-    for (const std::string& line : blobs->CheckConsistency()) violation(line);
-    for (int32_t p = 0; p < std::min(count, blobs->RecordCount()); ++p) {
-      for (int32_t f = 0; f < m.Layout().FieldCount(); ++f) {
-        if (!IsBLOBType(m.Layout().Field(f).FieldType)) continue;
-        try {
-          std::vector<uint8_t> v;
-          m.ReadBLOBValue(v, f, p);
-        } catch (const std::exception& e) {
-          violation("BLOB " + m.Layout().Field(f).FieldName + " of record " + std::to_string(p) +
-                    ": " + e.what());
-        }
-      }
-    }
-  }
-  return violations;
+int PrintTableCheck(TEasyDataManager& m) {
+  const TTableCheck check = CheckTable(m);
+  for (const std::string& note : check.Notes)
+    std::printf("  note %s: %s\n", m.TableName().c_str(), note.c_str());
+  for (const std::string& v : check.Violations)
+    std::printf("  VIOLATION %s: %s\n", m.TableName().c_str(), v.c_str());
+  return static_cast<int>(check.Violations.size());
 }
 
 hv::cli::HvdbCommand table_cmd{
@@ -281,14 +216,56 @@ hv::cli::HvdbCommand table_cmd{
       return 0;
     }};
 
-hv::cli::HvdbCommand check_cmd{
-    "check", "check FILE [--password P] [--table-password P]  verify every table",
-    {"FILE", "--password P", "--table-password P"}, [](hv::cli::Args& a) {
+// Copies what `source` still gives into a new container `target`; prints what was lost.
+int Repair(TESingleFileSystem& container, const std::string& source, const std::string& target,
+           const std::string& password) {
+  std::error_code ec;
+  if (std::filesystem::equivalent(source, target, ec)) {
+    return Fail("the repaired copy needs a file name of its own");
+  }
+  const TSalvage salvage = SalvageContainer(container, target, password);
+  for (const std::string& lost : salvage.Lost) std::printf("  LOST %s\n", lost.c_str());
+  std::printf("%zu file(s) saved to %s, %zu lost\n", salvage.Saved.size(), target.c_str(),
+              salvage.Lost.size());
+  return salvage.Lost.empty() ? 0 : 2;
+}
+
+// Checks the container itself (nothing for a directory); prints and counts each violation.
+int PrintContainerCheck(hv::cli::DatabaseFile& db) {
+  TESingleFileSystem* container = db.Container();
+  if (container == nullptr) return 0;
+  const TContainerCheck check = CheckContainer(*container);
+  for (const std::string& v : check.Violations)
+    std::printf("  VIOLATION container: %s\n", v.c_str());
+  std::printf("container: %d files, %d folders, %d pages, %s\n", check.Files, check.Folders,
+              check.Pages, check.Violations.empty() ? "ok" : "violations");
+  return static_cast<int>(check.Violations.size());
+}
+
+hv::cli::HvdbCommand repair_cmd{
+    "repair",
+    "repair FILE OUT [--password P]  copy every file of a container that can still be read "
+    "into the new container OUT; lists what was lost (exit 2 when anything was)",
+    {"FILE", "OUT", "--password P"}, [](hv::cli::Args& a) {
       const std::string password = a.Option("password").value_or("");
-      const std::string table_password = a.Option("table-password").value_or(password);
       const std::string file = a.At(0, "FILE");
       hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kRead);
-      int violations = 0;
+      if (db.Container() == nullptr) return Fail(file + " is not a container");
+      return Repair(*db.Container(), file, a.At(1, "OUT"), password);
+    }};
+
+hv::cli::HvdbCommand check_cmd{
+    "check",
+    "check FILE [--password P] [--table-password P] [--repair OUT]  verify the container "
+    "(free-space maps, directory, page map chains) and every table; with --repair, then "
+    "copy what can be read into the new container OUT",
+    {"FILE", "--password P", "--table-password P", "--repair OUT"}, [](hv::cli::Args& a) {
+      const std::string password = a.Option("password").value_or("");
+      const std::string table_password = a.Option("table-password").value_or(password);
+      const std::optional<std::string> repair = a.Option("repair");
+      const std::string file = a.At(0, "FILE");
+      hv::cli::DatabaseFile db(file, password, hv::cli::DatabaseFile::Access::kRead);
+      int violations = PrintContainerCheck(db);
       for (const std::string& name : db.TableNames()) {
         try {
           OpenTable t(db.Store(), name, table_password);
@@ -298,7 +275,7 @@ hv::cli::HvdbCommand check_cmd{
             ++violations;
             continue;
           }
-          const int v = CheckTable(t.M());
+          const int v = PrintTableCheck(t.M());
           std::printf("%s: %d records, %s\n", name.c_str(), t.M().RecordCount(),
                       v == 0 ? "ok" : "violations");
           violations += v;
@@ -308,6 +285,11 @@ hv::cli::HvdbCommand check_cmd{
         }
       }
       std::printf("%d violation(s)\n", violations);
+      if (repair) {
+        if (db.Container() == nullptr) return Fail(file + " is not a container");
+        if (const int lost = Repair(*db.Container(), file, *repair, password); lost != 0)
+          return lost;
+      }
       return violations == 0 ? 0 : 2;
     }};
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/container/esfs_file.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/page_file.h"
 #include "engine/container/pfs_manager.h"
@@ -44,8 +45,11 @@ std::unique_ptr<TCatalogueDatabase> TCatalogueDatabase::Open(const std::string& 
   bool read_only = false;
   TAbstractPlainFileSystem* files = TPFSManager::Instance().GetPFSHandle(
       file, password, dfmNormal, false, read_only, kStoreKindContainer);
-  if (files == nullptr)
+  if (files == nullptr) {
+    if (TPFSManager::Instance().LastError() == kLockedMessage)
+      throw std::runtime_error(kLockedMessage);
     throw std::runtime_error("TEasyDatabase.Open - Invalid password or corrupted database file.");
+  }
   return std::unique_ptr<TCatalogueDatabase>(new TCatalogueDatabase(file, files, true, nullptr));
 }
 

@@ -7,6 +7,7 @@
 #include "app/catalogue/catalogue_database.h"
 #include "app/catalogue/catalogue_schema.h"
 #include "engine/container/locale_text.h"
+#include "engine/container/plain_file_system.h"
 
 namespace hv {
 namespace {
@@ -14,6 +15,8 @@ namespace {
 TCatalogueSummary Fill(const std::string& file, const TCatalogueContentOptions& options) {
   TCatalogueSummary summary;
   auto db = TCatalogueDatabase::Create(file, kCataloguePassword);
+  // The whole load is one change of the container: one commit, not one per row.
+  TStoreChange change(db->Store().GetFileStore(kFileStoreDatabase));
   for (const TCatalogueTable& t : CatalogueTables()) CreateCatalogueTable(*db, t);
   {
     std::map<std::string, std::unique_ptr<TCatalogueTableAccess>> tables;
@@ -29,6 +32,7 @@ TCatalogueSummary Fill(const std::string& file, const TCatalogueContentOptions& 
     });
     for (auto& [name, access] : tables) access->Flush();
   }
+  change.Commit();
   return summary;
 }
 

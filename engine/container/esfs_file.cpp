@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -62,19 +65,47 @@ void TESFSAbstractFile::WriteBuffer(std::span<const uint8_t> buffer) {
 
 namespace {
 
+TDiskWriteHook& WriteHook() {
+  static TDiskWriteHook hook;
+  return hook;
+}
+
+bool HookAllows(TDiskWriteEvent::Kind kind, const std::string& path, int fd, int64_t offset,
+                int64_t length) {
+  const TDiskWriteHook& hook = WriteHook();
+  return !hook || hook(TDiskWriteEvent{kind, path, fd, offset, length});
+}
+
 // The byte the writer lock covers: far beyond any end of file, so the lock never meets data.
 constexpr off_t kWriterLockOffset = static_cast<off_t>(INT64_C(1) << 62);
 // A mapping reaches this far past the end of the file (rounded), so a growing file is not
 // mapped again at every read. Bytes past the end are never touched.
 constexpr uint64_t kMapSlack = uint64_t{64} << 20;
 
-struct flock WriterLockRange(short type) {
+struct flock WriterLockRange(short type, off_t offset = kWriterLockOffset) {
   struct flock range {};
   range.l_type = type;
   range.l_whence = SEEK_SET;
-  range.l_start = kWriterLockOffset;
+  range.l_start = offset;
   range.l_len = 1;
   return range;
+}
+// Readers hold it shared while open; a writer takes it alone while it commits.
+constexpr off_t kChangeLockOffset = kWriterLockOffset + 1;
+
+std::atomic<int> lock_wait_ms{5000};
+
+// Takes the lock, retrying until LockWaitMs has passed.
+bool TakeLock(int fd, short type, off_t offset) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms.load());
+  for (;;) {
+    struct flock range = WriterLockRange(type, offset);
+    if (::fcntl(fd, F_OFD_SETLK, &range) == 0) return true;
+    if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
 }
 
 int64_t FileSizeOf(int fd) {
@@ -84,6 +115,34 @@ int64_t FileSizeOf(int fd) {
 }
 
 }  // namespace
+
+void SetLockWaitMs(int milliseconds) {
+  lock_wait_ms = std::max(milliseconds, 0);
+}
+
+int LockWaitMs() {
+  return lock_wait_ms.load();
+}
+
+void SetDiskWriteHook(TDiskWriteHook hook) {
+  WriteHook() = std::move(hook);
+}
+
+bool RemoveDiskFile(const std::string& path) {
+  if (!HookAllows(TDiskWriteEvent::kRemove, path, -1, 0, 0)) return false;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+bool SyncDirectoryOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  if (!HookAllows(TDiskWriteEvent::kSync, directory, -1, 0, 0)) return false;
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::fsync(fd) == 0;
+  ::close(fd);
+  return synced;
+}
 
 TESFSDiskFile::TESFSDiskFile(std::string file_name, bool exclusive, bool read_only)
     : TESFSAbstractFile(std::move(file_name), exclusive, read_only) {}
@@ -101,6 +160,28 @@ bool TESFSDiskFile::WriterLockHeld(const std::string& path) {
   return held;
 }
 
+bool TESFSDiskFile::ChangeLockHeld(const std::string& path, bool for_writing) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock range = WriterLockRange(for_writing ? F_WRLCK : F_RDLCK, kChangeLockOffset);
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &range) == 0 && range.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+bool TESFSDiskFile::LockChange() {
+  if (fd_ < 0 || read_only_) return false;
+  if (!change_locked_) change_locked_ = TakeLock(fd_, F_WRLCK, kChangeLockOffset);
+  return change_locked_;
+}
+
+void TESFSDiskFile::UnlockChange() {
+  if (fd_ < 0 || !change_locked_) return;
+  struct flock range = WriterLockRange(F_UNLCK, kChangeLockOffset);
+  ::fcntl(fd_, F_OFD_SETLK, &range);
+  change_locked_ = false;
+}
+
 bool TESFSDiskFile::Open(bool create) {
   if (fd_ >= 0) Close();
   int flags = (read_only_ ? O_RDONLY : O_RDWR) | O_CLOEXEC;
@@ -112,13 +193,12 @@ bool TESFSDiskFile::Open(bool create) {
     ::close(fd);
     return false;
   }
-  // Writes are denied to others: one writer at a time.
-  if (!read_only_) {
-    struct flock range = WriterLockRange(F_WRLCK);
-    if (::fcntl(fd, F_OFD_SETLK, &range) != 0) {
-      ::close(fd);
-      return false;
-    }
+  // Writes are denied to others: one writer at a time. A reader keeps changes from being
+  // committed under it.
+  if (!TakeLock(fd, read_only_ ? F_RDLCK : F_WRLCK,
+                read_only_ ? kChangeLockOffset : kWriterLockOffset)) {
+    ::close(fd);
+    return false;
   }
   if (create && ::ftruncate(fd, 0) != 0) {
     ::close(fd);
@@ -142,19 +222,28 @@ void TESFSDiskFile::Close() {
   if (fd_ < 0) return;
   Unmap();
   Flush();
-  ::close(fd_);
+  ::close(fd_);  // gives up every lock of this opener
   fd_ = -1;
+  change_locked_ = false;
   position_ = 0;
   size_ = -1;
 }
 
 void TESFSDiskFile::Flush() {
-  if (fd_ < 0 || read_only_ || !unflushed_) return;
-  if (::fdatasync(fd_) == 0) unflushed_ = false;
+  Sync();
+}
+
+bool TESFSDiskFile::Sync() {
+  if (fd_ < 0 || read_only_ || !unflushed_) return true;
+  if (!HookAllows(TDiskWriteEvent::kSync, file_name_, fd_, 0, 0)) return false;
+  if (::fdatasync(fd_) != 0) return false;
+  unflushed_ = false;
+  return true;
 }
 
 bool TESFSDiskFile::SetSize(int64_t size) {
   if (fd_ < 0 || size < 0) return false;
+  if (!HookAllows(TDiskWriteEvent::kResize, file_name_, fd_, size, 0)) return false;
   unflushed_ = true;
   // Growing reserves the new bytes on the volume: a file lengthened with holes would take
   // its space only when the pages are written, and a full volume would fail those writes
@@ -197,6 +286,12 @@ int64_t TESFSDiskFile::Read(std::span<uint8_t> buffer) {
 
 int64_t TESFSDiskFile::Write(std::span<const uint8_t> buffer) {
   if (fd_ < 0 || position_ < 0) return 0;
+  if (buffer.empty()
+          ? !HookAllows(TDiskWriteEvent::kResize, file_name_, fd_, position_, 0)
+          : !HookAllows(TDiskWriteEvent::kWrite, file_name_, fd_, position_,
+                        static_cast<int64_t>(buffer.size()))) {
+    return 0;
+  }
   unflushed_ = true;
   if (buffer.empty()) {
     if (::ftruncate(fd_, position_) == 0 && size_ >= 0) size_ = position_;

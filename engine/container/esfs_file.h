@@ -7,11 +7,38 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace hv {
+
+// What a disk file is about to change on disk, shown to the write hook.
+struct TDiskWriteEvent {
+  enum Kind { kWrite, kResize, kSync, kRemove };
+  Kind kind;
+  const std::string& path;
+  int fd;          // the open file (-1 for kRemove): lets a hook read what is overwritten
+  int64_t offset;  // kWrite: where; kResize: the new size
+  int64_t length;  // kWrite: how many bytes
+};
+// Called before every write, resize and sync of a TESFSDiskFile and every RemoveDiskFile;
+// returning false fails the operation without touching the disk. Tests stop all output at a
+// chosen point with it (a crash) or fail a disk. An empty hook (the default) lets all pass.
+using TDiskWriteHook = std::function<bool(const TDiskWriteEvent&)>;
+void SetDiskWriteHook(TDiskWriteHook hook);
+// Removes the file at `path` (through the hook); true when it is gone.
+bool RemoveDiskFile(const std::string& path);
+// Syncs the directory holding `path`, so that a file created or removed there stays so.
+bool SyncDirectoryOf(const std::string& path);
+
+// How long an opener waits for a lock another program holds (a writer for the writer lock, a
+// reader for a change being committed, a commit for the readers) before it gives up with
+// kLockedMessage. Process-wide; 5000 ms unless set.
+void SetLockWaitMs(int milliseconds);
+int LockWaitMs();
+inline constexpr const char* kLockedMessage = "database is locked by another program";
 
 class TESFSAbstractFile {
  public:
@@ -30,6 +57,14 @@ class TESFSAbstractFile {
   virtual int64_t GetSize();
   virtual void Close() = 0;
   virtual void Flush() = 0;
+  // Flush, telling whether the bytes written reached the disk.
+  virtual bool Sync() {
+    Flush();
+    return true;
+  }
+  // The change lock of a disk file (TESFSDiskFile::LockChange); other files have none.
+  virtual bool LockChange() { return true; }
+  virtual void UnlockChange() {}
   // Opens the file; `create` creates or truncates, else the file must exist.
   virtual bool Open(bool create) = 0;
   virtual int64_t Read(std::span<uint8_t> buffer) = 0;
@@ -67,8 +102,11 @@ class TESFSAbstractFile {
 // A disk file. Read-only: read access, else read and write. Exclusive: an exclusive advisory
 // lock (no other opener, in this or another process, gets the file); otherwise a shared one.
 // A writable opener also holds the writer lock (an open file description lock on one byte far
-// beyond any end of file), so writes are denied to others: a second writable open fails while
-// read-only openers are still let in (WriterLockHeld tells whether someone holds it).
+// beyond any end of file), so writes are denied to others: a second writable open waits up to
+// LockWaitMs for it and then fails, while read-only openers are still let in (WriterLockHeld
+// tells whether someone holds it). A read-only opener holds a read lock on the next byte, the
+// change lock, for as long as it is open (waiting up to LockWaitMs while a writer commits), so
+// that no change is committed under its reads: it sees a change whole or not at all.
 //
 // The position is kept here and transfers use pread/pwrite: one system call per transfer.
 // While this opener is the writer, nobody else changes the file's size, so the size is kept
@@ -86,6 +124,7 @@ class TESFSDiskFile : public TESFSAbstractFile {
   int64_t GetSize() override;
   void Close() override;  // flushes first
   void Flush() override;
+  bool Sync() override;
   bool Open(bool create) override;
   int64_t Read(std::span<uint8_t> buffer) override;
   int64_t Seek(int origin, int64_t offset) override;
@@ -96,11 +135,19 @@ class TESFSDiskFile : public TESFSAbstractFile {
   // Whether some opener (another process, or another open of this process) holds the writer
   // lock of the file at `path`; false when the file cannot be opened.
   static bool WriterLockHeld(const std::string& path);
+  // Whether some opener holds the change lock of the file at `path` (a commit in progress) or
+  // a read lock on it (a reader), in a way that keeps this opener from taking it.
+  static bool ChangeLockHeld(const std::string& path, bool for_writing);
+  // The change lock, held by a writer while it overwrites pages in place (see
+  // TChangeJournal): waits up to LockWaitMs for the readers to finish; false when they did not.
+  bool LockChange() override;
+  void UnlockChange() override;
 
  private:
   void Unmap();
 
   int fd_ = -1;
+  bool change_locked_ = false;
   int64_t position_ = 0;
   int64_t size_ = -1;  // the file's size while this opener is the writer, else -1
   const uint8_t* map_ = nullptr;

@@ -27,6 +27,18 @@ TESFSPlainFileSystem::TESFSPlainFileSystem(const std::string& location, bool cre
                                                     layout.PageSize, layout.ExtentPageCount, -1);
 }
 
+void TESFSPlainFileSystem::BeginChange() {
+  container_->BeginChange();
+}
+
+bool TESFSPlainFileSystem::EndChange() {
+  return container_->EndChange();
+}
+
+bool TESFSPlainFileSystem::ChangeLockedOut() const {
+  return container_->ChangeLockedOut();
+}
+
 TESFSPlainFileSystem::~TESFSPlainFileSystem() {
   files_.clear();  // the files close their handles while the container still exists
 }

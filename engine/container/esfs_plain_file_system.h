@@ -34,6 +34,9 @@ class TESFSPlainFileSystem : public TAbstractPlainFileSystem {
   bool FileExists(const std::string& name) override;
   // Files (not folders) of the container root with `extension`, without it, each name once.
   void GetFileNames(std::string_view extension, std::vector<std::string>& list) override;
+  void BeginChange() override;
+  bool EndChange() override;
+  bool ChangeLockedOut() const override;
 
   bool ReadOnly() const { return read_only_; }
   bool InMemory() const { return in_memory_; }

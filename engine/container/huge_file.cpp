@@ -449,6 +449,12 @@ void TESFSHugeFile::Flush() {
   for (auto& part : parts_) part->Flush();
 }
 
+bool TESFSHugeFile::Sync() {
+  bool synced = true;
+  for (auto& part : parts_) synced = part->Sync() && synced;
+  return synced;
+}
+
 void TESFSHugeFile::Close() {
   parts_.clear();
   is_open_ = false;

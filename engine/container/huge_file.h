@@ -66,6 +66,13 @@ class TESFSHugeFile {
   int64_t GetSize() const { return size_; }
   int64_t GetPosition() const { return position_; }
   void Flush();
+  // Flush, telling whether every part reached the disk.
+  bool Sync();
+  // The change lock of the first part (see TESFSDiskFile::LockChange).
+  bool LockChange() { return parts_.empty() || parts_.front()->LockChange(); }
+  void UnlockChange() {
+    if (!parts_.empty()) parts_.front()->UnlockChange();
+  }
   void Close();  // frees all parts; disk files stay
   // Raises "TESFSHugeFile.DeleteLastPartFile - No parts to delete." with fewer than 2 parts.
   void DeleteLastPartFile();

@@ -168,9 +168,14 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint32_t mode,
       header_.Encrypted = 1;
     }
     file_ = std::make_unique<TESFSHugeFile>(file_name_, part_size, in_memory_, true, false);
+    // A journal of an earlier container of that name must never roll the new one back.
+    if (!in_memory_) RemoveDiskFile(TChangeJournal::PathFor(file_name_));
     if (!file_->InternalOpen(true, false)) {
       throw std::runtime_error("Cannot create file \"" + file_name_ + "\"");
     }
+    journal_ =
+        std::make_unique<TChangeJournal>(*file_, TChangeJournal::PathFor(file_name_), !in_memory_);
+    journal_->SetPageSize(page_size);
     SaveHeader();
   } else {
     read_only_ = (mode & 3) == 0;
@@ -180,9 +185,18 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint32_t mode,
     }
     file_ = std::make_unique<TESFSHugeFile>(file_name_, -1, in_memory_, exclusive_, read_only_);
     if (!file_->InternalOpen(false, true)) {
+      // A writer waits for the other writer, a reader for a commit; neither came to an end.
+      if (!in_memory_ && (read_only_ ? TESFSDiskFile::ChangeLockHeld(file_name_, false)
+                                     : TESFSDiskFile::WriterLockHeld(file_name_))) {
+        throw std::runtime_error(kLockedMessage);
+      }
       throw std::runtime_error("File " + BaseName(file_name_) + " has corrupted header.");
     }
+    journal_ = std::make_unique<TChangeJournal>(*file_, TChangeJournal::PathFor(file_name_),
+                                                !in_memory_ && !read_only_);
+    rolled_back_ = journal_->Recover();
     LoadHeader();
+    journal_->SetPageSize(header_.PageSize);
   }
   if (IsEncrypted()) {
     if (auto key = OpenPasswordRecord(header_.PasswordRecord, password)) {
@@ -191,12 +205,19 @@ TPageFileManager::TPageFileManager(const std::string& file_name, uint32_t mode,
   }
 }
 
-TPageFileManager::~TPageFileManager() = default;
+TPageFileManager::~TPageFileManager() {
+  if (!journal_) return;
+  try {
+    while (journal_->Depth() > 0) journal_->End();
+    journal_->Commit();
+  } catch (...) {
+    // Closing never raises; an uncommitted change is rolled back at the next open.
+  }
+}
 
 void TPageFileManager::LoadHeader() {
   std::array<uint8_t, kContainerHeaderSize> image{};
-  file_->Seek(0, 0);
-  if (file_->Read(image) != kContainerHeaderSize) throw std::runtime_error(kCorruptedHeader);
+  if (journal_->Read(0, image) != kContainerHeaderSize) throw std::runtime_error(kCorruptedHeader);
   auto header = TESFSHeader::Decode(image);
   // A header whose layout fields cannot describe pages is as unusable as a bad checksum.
   if (!header || header->PageSize < kMinPageSize || header->ExtentPageCount < 1 ||
@@ -210,8 +231,9 @@ void TPageFileManager::SaveHeader() {
   if (read_only_) return;
   const auto image = header_.Encode();
   ForgetSoundPages(0, 1);
-  file_->Seek(0, 0);
-  file_->WriteBuffer(image);
+  if (journal_->Write(0, image) != static_cast<int64_t>(image.size())) {
+    throw std::runtime_error("TESFSHugeFile.WriteBuffer - Stream write error");
+  }
 }
 
 bool TPageFileManager::ReadPage(int32_t page_no, TPageHeader& header, std::span<uint8_t> data,
@@ -233,10 +255,7 @@ bool TPageFileManager::ReadPage(int32_t page_no, TPageHeader& header, std::span<
   io_buffer_.resize(static_cast<size_t>(kPageHeaderSize + length));
   int64_t got = 0;
   try {
-    if (page_no >= 0) {
-      file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
-      got = file_->Read(io_buffer_);
-    }
+    if (page_no >= 0) got = journal_->Read(static_cast<int64_t>(page_no) * PageSize(), io_buffer_);
   } catch (const std::runtime_error&) {  // position beyond the end of the stream
     got = 0;
   }
@@ -292,10 +311,7 @@ bool TPageFileManager::ReadPageRun(int32_t first_page, std::span<uint8_t> raw) {
   last_error_ = 0;
   int64_t got = 0;
   try {
-    if (first_page >= 0) {
-      file_->Seek(0, static_cast<int64_t>(first_page) * PageSize());
-      got = file_->Read(raw);
-    }
+    if (first_page >= 0) got = journal_->Read(static_cast<int64_t>(first_page) * PageSize(), raw);
   } catch (const std::runtime_error&) {  // position beyond the end of the stream
     got = 0;
   }
@@ -306,6 +322,11 @@ bool TPageFileManager::ReadPageRun(int32_t first_page, std::span<uint8_t> raw) {
 
 std::span<const uint8_t> TPageFileManager::ViewPageRun(int32_t first_page, size_t count) {
   if (first_page < 0 || count == 0) return {};
+  // Pages waiting for the commit are newer than the stream shows.
+  if (journal_->Covers(static_cast<int64_t>(first_page) * PageSize(),
+                       count * static_cast<size_t>(PageSize()))) {
+    return {};
+  }
   return file_->View(static_cast<int64_t>(first_page) * PageSize(),
                      count * static_cast<size_t>(PageSize()));
 }
@@ -344,8 +365,7 @@ bool TPageFileManager::WritePageRun(int32_t first_page, std::span<const uint8_t>
     return false;
   }
   ForgetSoundPages(first_page, (static_cast<int64_t>(raw.size()) + PageSize() - 1) / PageSize());
-  file_->Seek(0, static_cast<int64_t>(first_page) * PageSize());
-  const int64_t put = file_->Write(raw);
+  const int64_t put = journal_->Write(static_cast<int64_t>(first_page) * PageSize(), raw);
   if (put == static_cast<int64_t>(raw.size())) return true;
   last_error_ = put < kPageHeaderSize ? kErrHeaderWriteShort : kErrDataWriteShort;
   return false;
@@ -376,8 +396,7 @@ bool TPageFileManager::WritePage(int32_t page_no, TPageHeader& header, std::span
   header.Encode(std::span<uint8_t, kPageHeaderSize>(io_buffer_.data(), kPageHeaderSize));
   if (!bytes.empty()) std::memcpy(io_buffer_.data() + kPageHeaderSize, bytes.data(), bytes.size());
   ForgetSoundPages(page_no, 1);
-  file_->Seek(0, static_cast<int64_t>(page_no) * PageSize());
-  const int64_t put = file_->Write(io_buffer_);
+  const int64_t put = journal_->Write(static_cast<int64_t>(page_no) * PageSize(), io_buffer_);
   if (put < kPageHeaderSize) {
     last_error_ = kErrHeaderWriteShort;
     return false;
@@ -394,8 +413,8 @@ bool TPageFileManager::AddPages(int32_t n) {
     const int64_t target = (static_cast<int64_t>(header_.PageCount) + n) * PageSize();
     sound_plain_pages_.clear();
     ++write_count_;
-    file_->SetSize(target);
-    if (file_->GetSize() != target) return false;
+    journal_->SetSize(target);
+    if (journal_->Size() != target) return false;
     header_.PageCount += n;
     try {
       SaveHeader();
@@ -413,14 +432,14 @@ bool TPageFileManager::SetStreamSize(int64_t bytes) {
   sound_plain_pages_.clear();
   ++write_count_;
   try {
-    return file_->SetSize(bytes);
+    return journal_->SetSize(bytes);
   } catch (const std::exception&) {
     return false;
   }
 }
 
-void TPageFileManager::Flush() {
-  file_->Flush();
+bool TPageFileManager::Flush() {
+  return journal_->Commit();
 }
 
 bool TPageFileManager::CheckPassword(std::string_view password) const {

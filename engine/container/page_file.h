@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/container/change_journal.h"
 #include "engine/container/cipher.h"
 #include "engine/container/huge_file.h"
 #include "engine/container/password_record.h"
@@ -168,7 +169,7 @@ class TPageFileManager {
   // changes the stream.
   uint64_t Identity() const { return identity_; }
   uint64_t WriteCount() const { return write_count_; }
-  bool SoleWriter() { return !ViewPageRun(0, 1).empty(); }
+  bool SoleWriter() { return !file_->View(0, 1).empty(); }
   bool WritePageRun(int32_t first_page, std::span<const uint8_t> raw);
   // The two halves of a page transfer, for callers that move runs. CheckPageData verifies
   // `data` (the stored bytes) against `header` and decrypts it in place (errors -11, -12).
@@ -183,8 +184,20 @@ class TPageFileManager {
   bool AddPages(int32_t n);
   // Cuts (or grows) the stream to `bytes`; PageCount is not changed. Never raises.
   bool SetStreamSize(int64_t bytes);
-  int64_t StreamSize() const { return file_->GetSize(); }
-  void Flush();
+  int64_t StreamSize() const { return journal_->Size(); }
+  // Commits the change made since the last Flush (see TChangeJournal) unless a change begun
+  // with BeginChange is open. False when the change could not be made durable: the container
+  // then refuses writes until it is opened again (which rolls the change back).
+  bool Flush();
+  // A change spanning several operations: nothing of it is committed before the outermost
+  // EndChange (which returns the commit's result). Changes nest; the outer one wins.
+  void BeginChange() { journal_->Begin(); }
+  bool EndChange() { return journal_->End(); }
+  int ChangeDepth() const { return journal_->Depth(); }
+  // Whether the last commit failed because another program's readers held the change lock.
+  bool ChangeLockedOut() const { return journal_->LockedOut(); }
+  // Whether opening found an interrupted change and rolled it back (in memory when read-only).
+  bool RolledBack() const { return rolled_back_; }
 
   // True when the container has no password or `password` opens its password record.
   bool CheckPassword(std::string_view password) const;
@@ -211,6 +224,8 @@ class TPageFileManager {
   bool exclusive_ = true;
   TESFSHeader header_;
   std::unique_ptr<TESFSHugeFile> file_;
+  std::unique_ptr<TChangeJournal> journal_;  // every transfer of pages passes it
+  bool rolled_back_ = false;
   std::unique_ptr<TRijndaelCipher> container_key_;
   int last_error_ = 0;
   std::vector<uint8_t> io_buffer_;           // one page, header and data, for a single transfer

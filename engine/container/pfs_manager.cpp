@@ -30,7 +30,8 @@ bool MustOpenReadOnly(const std::string& path) {
   if (fd < 0) return true;
   const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
   ::close(fd);
-  if (!locked || TESFSDiskFile::WriterLockHeld(path)) return true;
+  // A writer elsewhere is waited for when the container opens (not a reason to read only).
+  if (!locked) return true;
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) return true;
   if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
@@ -119,8 +120,10 @@ TAbstractPlainFileSystem* TPFSManager::GetPFSHandle(const std::string& location,
         return nullptr;
     }
     stores_.push_back(std::move(store));
+    last_error_.clear();
     return stores_.back().get();
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    last_error_ = e.what();
     return nullptr;
   }
 }

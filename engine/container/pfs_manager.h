@@ -43,6 +43,10 @@ class TPFSManager {
   bool CreateDatabase(const std::string& location, std::string_view password, int file_mode,
                       bool in_memory);
 
+  // Why the last GetPFSHandle gave nullptr when making the store raised (else empty), e.g.
+  // kLockedMessage when another program kept the container locked.
+  const std::string& LastError() const { return last_error_; }
+
   // The lock, for callers that need several operations as one.
   void Lock();
   void Unlock();
@@ -54,6 +58,7 @@ class TPFSManager {
 
   std::recursive_mutex lock_;
   int nesting_ = 0;
+  std::string last_error_;
   std::vector<std::unique_ptr<TAbstractPlainFileSystem>> stores_;
 };
 

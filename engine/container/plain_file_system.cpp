@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
+#include "engine/container/esfs_file.h"
 #include "engine/container/locale_text.h"
 
 namespace hv {
@@ -23,6 +25,14 @@ std::string StripFileExt(std::string_view name) {
 }
 
 // ---------------------------------------------------------------- TAbstractPlainFileSystem
+
+void TStoreChange::Commit() {
+  TAbstractPlainFileSystem* store = std::exchange(store_, nullptr);
+  if (store != nullptr && !store->EndChange()) {
+    if (store->ChangeLockedOut()) throw std::runtime_error(kLockedMessage);
+    throw std::runtime_error("Cannot save the changes in \"" + store->Location() + "\"");
+  }
+}
 
 TAbstractPlainFileSystem::TAbstractPlainFileSystem(std::string location, uint8_t kind)
     : location_(std::move(location)), kind_(kind) {}

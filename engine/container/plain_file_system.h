@@ -43,6 +43,14 @@ class TAbstractPlainFileSystem {
   // Replaces `list` with the names of the files with `extension` (e.g. ".dat").
   virtual void GetFileNames(std::string_view extension, std::vector<std::string>& list) = 0;
 
+  // A change spanning several operations: a store that can make it atomic (a container)
+  // commits nothing of it before the outermost EndChange, which returns whether it reached
+  // the disk. Other stores write as they go (true).
+  virtual void BeginChange() {}
+  virtual bool EndChange() { return true; }
+  // Whether the last EndChange failed because another program held the container locked.
+  virtual bool ChangeLockedOut() const { return false; }
+
   // The open file of that name, compared in lower case by the locale rules; nullptr if none.
   TAbstractFile* FindOpenFile(const std::string& name) const;
   const std::string& Location() const { return location_; }
@@ -57,6 +65,26 @@ class TAbstractPlainFileSystem {
   std::string location_;
   uint8_t kind_;
   std::vector<std::unique_ptr<TAbstractFile>> files_;
+};
+
+// One change of a store for the life of the object (see BeginChange); nothing without a
+// store. Commit ends it early and raises "Cannot save the changes in "<location>"" when it
+// did not reach the disk (kLockedMessage when another program's readers kept it locked); the destructor ends it quietly (a failure is then met again by
+// the next commit or rolled back at the next open).
+class TStoreChange {
+ public:
+  explicit TStoreChange(TAbstractPlainFileSystem* store) : store_(store) {
+    if (store_ != nullptr) store_->BeginChange();
+  }
+  ~TStoreChange() {
+    if (store_ != nullptr) store_->EndChange();
+  }
+  TStoreChange(const TStoreChange&) = delete;
+  TStoreChange& operator=(const TStoreChange&) = delete;
+  void Commit();
+
+ private:
+  TAbstractPlainFileSystem* store_;
 };
 
 // Plain files in the directory `location`. Names are compared without regard to case, as

@@ -421,8 +421,10 @@ int64_t TESingleFileSystem::FileSetSize(int32_t handle, int64_t size) {
   return size;
 }
 
-void TESingleFileSystem::FileFlush(int32_t /*handle*/) {
-  if (!page_file_->ReadOnly()) page_file_->Flush();
+bool TESingleFileSystem::FileFlush(int32_t /*handle*/) {
+  if (page_file_->ReadOnly() || page_file_->Flush()) return true;
+  last_error_ = kErrDataWriteShort;
+  return false;
 }
 
 bool TESingleFileSystem::DeleteFile(std::string_view path) {

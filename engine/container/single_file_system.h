@@ -80,6 +80,15 @@ class TESingleFileSystem {
 
   bool IsEncrypted() const { return page_file_->IsEncrypted(); }
 
+  // A change spanning several operations (see TChangeJournal): after a crash the container
+  // holds all of it or nothing. Outside such a change every FileFlush (and closing the
+  // container) commits what was written since the last one. Changes nest; the outermost
+  // EndChange commits and returns whether the change reached the disk.
+  void BeginChange() { page_file_->BeginChange(); }
+  bool EndChange() { return page_file_->EndChange(); }
+  // Whether the last commit failed because another program's readers held the change lock.
+  bool ChangeLockedOut() const { return page_file_->ChangeLockedOut(); }
+
   // The new entry's number, -16 when an existing file of that path is open, or a negative
   // directory code.
   int32_t FileCreate(std::string_view path, std::string_view password = {},
@@ -93,7 +102,9 @@ class TESingleFileSystem {
   // origin 0 start, 1 current, 2 end; positions beyond the end are allowed.
   int64_t FileSeek(int32_t handle, int64_t offset, int origin);
   int64_t FileSetSize(int32_t handle, int64_t size);
-  void FileFlush(int32_t handle);
+  // Commits the change made since the last flush (nothing while a BeginChange is open);
+  // false with LastError -10 when it could not be made durable.
+  bool FileFlush(int32_t handle);
   bool DeleteFile(std::string_view path);
   bool RenameFile(std::string_view old_path, std::string_view new_path);
   bool FileExists(std::string_view path) const;

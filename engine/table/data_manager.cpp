@@ -514,6 +514,8 @@ int TEasyDataManager::CheckPassword() {
 
 int TEasyDataManager::OpenTable() {
   TDataManagerLock lock(*this);
+  // What opening writes (an access time, a repaired BLOB count) is committed by the open.
+  TStoreChange change(Store());
   ResetHeader();
   try {
     if (!OpenFiles(false)) {
@@ -571,6 +573,7 @@ int TEasyDataManager::OpenTable() {
         FlushBuffers();
       }
     }
+    change.Commit();
   } catch (...) {
     FreeTable();
     throw;
@@ -624,6 +627,7 @@ void TEasyDataManager::CloseTable() {
   TDataManagerLock lock(*this);
   if (opened_ && loaded_ && !read_only_) {
     try {
+      TStoreChange change(files_store_);
       if (blobs_ && blobs_->RecordCount() != headers_.header.RecordCount) {
         throw std::runtime_error(
             "TEasyDataManager.CloseTable - tableHeader.RecordCount <> blobFileHeader.RecordCount");
@@ -633,6 +637,7 @@ void TEasyDataManager::CloseTable() {
       CutDatFile();
       dat_->Flush();
       if (idx_) idx_->Flush();
+      change.Commit();
     } catch (const std::exception&) {
       ReportCloseError();
     }
@@ -656,6 +661,8 @@ void TEasyDataManager::NoteChange() {
 void TEasyDataManager::FlushBuffers() {
   TDataManagerLock lock(*this);
   if (read_only_ || dat_ == nullptr || !layout_) return;
+  // Records, header, BLOBs: one change of the container.
+  TStoreChange change(files_store_);
   // The log goes first, so that no entry for a slot beyond the last record lengthens the
   // file after it was cut.
   if (log_) log_->FlushBuffers();
@@ -666,6 +673,7 @@ void TEasyDataManager::FlushBuffers() {
     bif_->Flush();
     bdf_->Flush();
   }
+  change.Commit();
 }
 
 void TEasyDataManager::WriteHeaders() {
@@ -692,6 +700,9 @@ bool TEasyDataManager::FlushIfDue() {
   const bool header_due =
       dirty_ && log_->Empty() && ticks_() - dirty_since_ > TaaBufferLogArray::kMaxAgeMs;
   if (!log_due && !header_due) return false;
+  // No commit here: the writes join the container's change that the next flush to disk
+  // (FlushIfDueToDisk, FlushBuffers, closing) commits; a crash before it rolls back to the
+  // last one.
   log_->FlushBuffers();
   WriteHeaders();
   return true;
@@ -708,6 +719,7 @@ bool TEasyDataManager::FlushIfDueToDisk() {
   if (!TryLock()) return false;
   std::lock_guard<TEasyDataManager> lock(*this, std::adopt_lock);
   if (!opened_ || read_only_ || !HasPendingChanges()) return false;
+  TStoreChange change(files_store_);
   // A timer flush is independent of the auto-flush switch of a running batch only in that
   // it waits for the batch: nothing is written while auto-flush is off.
   if (!FlushIfDue()) return false;
@@ -1072,6 +1084,7 @@ void TEasyDataManager::CreateTable(std::span<const TFieldDef> fields,
   const bool keep_read_only = read_only_;
   read_only_ = false;
   const TTableHeaders created = headers_;
+  TStoreChange change(Store());
   try {
     DeriveLayout();
     OpenFiles(true);
@@ -1110,6 +1123,7 @@ void TEasyDataManager::CreateTable(std::span<const TFieldDef> fields,
   CloseFiles();
   ResetHeader();
   read_only_ = keep_read_only;
+  change.Commit();
 }
 
 bool TEasyDataManager::TableExists() {
@@ -1122,6 +1136,7 @@ void TEasyDataManager::DeleteTable() {
   TDataManagerLock lock(*this);
   TAbstractPlainFileSystem* store = Store();
   if (store == nullptr) return;
+  TStoreChange change(store);
   for (std::string_view ext : {kBdf, kBif, kIdx, kDat}) {
     const std::string name = FileName(ext);
     if (store->FileExists(name) && !store->DeleteFile(name)) {
@@ -1135,6 +1150,7 @@ void TEasyDataManager::RenameTable(std::string_view new_name) {
   TDataManagerLock lock(*this);
   TAbstractPlainFileSystem* store = Store();
   if (store == nullptr) return;
+  TStoreChange change(store);
   for (std::string_view ext : {kBdf, kBif, kIdx, kDat}) {
     const std::string old_file = FileName(ext);
     const std::string new_file = std::string(new_name) + std::string(ext);

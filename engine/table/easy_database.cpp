@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "engine/container/esfs_file.h"
 #include "engine/container/locale_text.h"
 #include "engine/container/pfs_manager.h"
 #include "engine/table/table_exception.h"
@@ -169,6 +170,8 @@ void TEasyDatabase::OpenLocked() {
   }
   if (!connected) {
     TEasyDatabaseManager::ReleaseIfUnused(manager);
+    if (TPFSManager::Instance().LastError() == kLockedMessage)
+      throw std::runtime_error(kLockedMessage);
     throw std::runtime_error("TEasyDatabase.Open - Invalid password or corrupted database file.");
   }
   manager_ = manager;
