@@ -398,6 +398,16 @@ bool TChangeJournal::Commit() {
   return true;
 }
 
+void TChangeJournal::Abandon() {
+  if (depth_ > 0) --depth_;
+  if (!open_) return;
+  failed_ = true;
+  depth_ = 0;
+  if (change_locked_) stream_.UnlockChange();  // readers roll the change back in memory
+  change_locked_ = false;
+  if (journal_) journal_->Close();  // stays on disk for the next open's rollback
+}
+
 bool TChangeJournal::End() {
   if (depth_ > 0) --depth_;
   return Commit();

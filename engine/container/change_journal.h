@@ -66,6 +66,10 @@ class TChangeJournal {
   // Explicit changes nest; the outermost End commits. End returns the commit's result.
   void Begin() { ++depth_; }
   bool End();
+  // Gives the open change up (an error on its way out): nothing more of it is written, the
+  // container refuses writes, and what reached the file is rolled back at the next open, as
+  // after a crash. Without an open change it only closes the explicit one.
+  void Abandon();
   int Depth() const { return depth_; }
   // Commits the open change unless an explicit one is open (then it waits for its End).
   // Without an open change it only syncs the stream. False when the change could not be

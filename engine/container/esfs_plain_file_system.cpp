@@ -35,6 +35,10 @@ bool TESFSPlainFileSystem::EndChange() {
   return container_->EndChange();
 }
 
+void TESFSPlainFileSystem::AbandonChange() {
+  container_->AbandonChange();
+}
+
 bool TESFSPlainFileSystem::ChangeLockedOut() const {
   return container_->ChangeLockedOut();
 }

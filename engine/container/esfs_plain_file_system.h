@@ -36,6 +36,7 @@ class TESFSPlainFileSystem : public TAbstractPlainFileSystem {
   void GetFileNames(std::string_view extension, std::vector<std::string>& list) override;
   void BeginChange() override;
   bool EndChange() override;
+  void AbandonChange() override;
   bool ChangeLockedOut() const override;
 
   bool ReadOnly() const { return read_only_; }

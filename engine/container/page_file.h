@@ -193,6 +193,8 @@ class TPageFileManager {
   // EndChange (which returns the commit's result). Changes nest; the outer one wins.
   void BeginChange() { journal_->Begin(); }
   bool EndChange() { return journal_->End(); }
+  // Gives the open change up without committing it (see TChangeJournal::Abandon).
+  void AbandonChange() { journal_->Abandon(); }
   int ChangeDepth() const { return journal_->Depth(); }
   // Whether the last commit failed because another program's readers held the change lock.
   bool ChangeLockedOut() const { return journal_->LockedOut(); }

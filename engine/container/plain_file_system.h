@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,6 +49,9 @@ class TAbstractPlainFileSystem {
   // the disk. Other stores write as they go (true).
   virtual void BeginChange() {}
   virtual bool EndChange() { return true; }
+  // Ends a change that an error interrupted: a container commits nothing of it (the next
+  // open rolls back what reached the file); other stores only end it.
+  virtual void AbandonChange() { EndChange(); }
   // Whether the last EndChange failed because another program held the container locked.
   virtual bool ChangeLockedOut() const { return false; }
 
@@ -73,11 +77,18 @@ class TAbstractPlainFileSystem {
 // the next commit or rolled back at the next open).
 class TStoreChange {
  public:
-  explicit TStoreChange(TAbstractPlainFileSystem* store) : store_(store) {
+  explicit TStoreChange(TAbstractPlainFileSystem* store)
+      : store_(store), exceptions_(std::uncaught_exceptions()) {
     if (store_ != nullptr) store_->BeginChange();
   }
+  // Left by an exception, the change is given up rather than committed half-done.
   ~TStoreChange() {
-    if (store_ != nullptr) store_->EndChange();
+    if (store_ == nullptr) return;
+    if (std::uncaught_exceptions() > exceptions_) {
+      store_->AbandonChange();
+    } else {
+      store_->EndChange();
+    }
   }
   TStoreChange(const TStoreChange&) = delete;
   TStoreChange& operator=(const TStoreChange&) = delete;
@@ -85,6 +96,7 @@ class TStoreChange {
 
  private:
   TAbstractPlainFileSystem* store_;
+  int exceptions_;
 };
 
 // Plain files in the directory `location`. Names are compared without regard to case, as

@@ -86,6 +86,8 @@ class TESingleFileSystem {
   // EndChange commits and returns whether the change reached the disk.
   void BeginChange() { page_file_->BeginChange(); }
   bool EndChange() { return page_file_->EndChange(); }
+  // Gives the open change up: nothing of it is committed; the next open rolls it back.
+  void AbandonChange() { page_file_->AbandonChange(); }
   // Whether the last commit failed because another program's readers held the change lock.
   bool ChangeLockedOut() const { return page_file_->ChangeLockedOut(); }
 
