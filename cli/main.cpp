@@ -22,7 +22,7 @@ void PrintUsage(std::FILE* out) {
   std::sort(cmds.begin(), cmds.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
   std::fputs(
       "usage: hvdb COMMAND [ARGS...] [--timeout SECONDS]\n"
-      "  --timeout: how long to wait while another program holds the file locked (5)\n"
+      "    --timeout: how long to wait while another program holds the file locked (5)\n"
       "commands:\n  help\n",
       out);
   for (const auto& c : cmds) std::fprintf(out, "  %s\n", c.usage.c_str());

@@ -259,7 +259,7 @@ std::optional<BLOBFileHeaderType> TBLOBStore::PeekFileHeader() const {
   std::vector<uint8_t> bytes(static_cast<size_t>(std::min(file_size, kPeekBytes)));
   bif_.SetPosition(0);
   bif_.ReadBuffer(bytes);
-  const int32_t length = GetInt32(bytes.data());
+  const int32_t length = ReadLE<int32_t>(bytes.data());
   const int64_t packed = static_cast<int64_t>(file_size) - 4;
   if (length < kBLOBFileHeaderSize || length > packed * kMaxInflateRatio + 1024) {
     return std::nullopt;
