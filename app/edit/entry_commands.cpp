@@ -10,7 +10,6 @@
 #include "app/edit/add_title_dialog.h"
 #include "app/edit/entry_deletion.h"
 #include "app/edit/favourites_window.h"
-#include "app/engine_guard.h"
 #include "app/main/dataset_row_source.h"
 #include "app/main/form1.h"
 #include "app/platform_services.h"
@@ -57,7 +56,11 @@ void AddEntry(TForm1& form, CatalogueDatasets& catalogue, ViewCode view) {
   dialog.reset();
   if (added <= 0) return;
   if (TDataSet* list = catalogue.TitleList(TitleListOfView(view))) {
-    RunGuarded(form.CommandErrors(), [list] { DatasetRowSource(*list).Refresh(); });
+    try {
+      DatasetRowSource(*list).Refresh();
+    } catch (const std::exception& e) {
+      form.Services->ShowError(&form, QString::fromUtf8(e.what()));
+    }
   }
   form.RefreshListOn(view, added);
   ClearPanels(form);

@@ -9,7 +9,6 @@
 #include "app/edit/editor_variant.h"
 #include "app/edit/entry_commands.h"
 #include "app/edit/entry_tables.h"
-#include "app/engine_guard.h"
 #include "app/main/dataset_row_source.h"
 #include "app/main/form1.h"
 #include "app/main/row_source_model.h"
@@ -86,13 +85,19 @@ void DeleteSelectedEntry(TForm1& form, CatalogueDatasets& catalogue, ViewCode vi
   if (!services.AskYesNo(&form, question + QStringLiteral("\n'") + title + QLatin1Char('\'')))
     return;
 
-  const EngineErrorReport report = ShowErrorNow(services, &form);
-  RunGuarded(report, [&] {
+  try {
     const TEntryTables tables = EntryTablesOf(catalogue, *variant);
     if (tables.Complete()) DeleteEntryRows(tables, variant->Tabelle, id);
-  });
-  if (TDataSet* query = catalogue.TitleList(TitleListOfView(view)))
-    RunGuarded(report, [query] { DatasetRowSource(*query).Refresh(); });
+  } catch (const std::exception& e) {
+    services.ShowError(&form, QString::fromUtf8(e.what()));
+  }
+  if (TDataSet* query = catalogue.TitleList(TitleListOfView(view))) {
+    try {
+      DatasetRowSource(*query).Refresh();
+    } catch (const std::exception& e) {
+      services.ShowError(&form, QString::fromUtf8(e.what()));
+    }
+  }
   form.RefreshList(view);
   SelectListRow(*list, row);
   for (QLabel* panel : form.StatusPanels) panel->clear();

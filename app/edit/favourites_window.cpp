@@ -17,7 +17,6 @@
 #include <string_view>
 
 #include "app/catalogue_datasets.h"
-#include "app/engine_guard.h"
 #include "app/main/dataset_row_source.h"
 #include "app/main/row_source.h"
 #include "app/main/row_source_model.h"
@@ -197,7 +196,11 @@ void Tmyfav::ShowTab(int tab) {
 void Tmyfav::ReadAgain(int keep_row) {
   const size_t tab = static_cast<size_t>(active_);
   TableRows& favourites = *tables_[tab].favourites;
-  RunGuarded(ShowErrorNow(services_, this), [&favourites] { favourites.Refresh(); });
+  try {
+    favourites.Refresh();
+  } catch (const std::exception& e) {
+    services_.ShowError(this, QString::fromUtf8(e.what()));
+  }
   models_[tab]->Reset();
   const int count = favourites.RowCount();
   if (count == 0) return;

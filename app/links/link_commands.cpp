@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
+#include <exception>
 #include <memory>
 
 #include "app/catalogue_datasets.h"
@@ -32,11 +33,13 @@ void ClearPanels(TForm1& form) {
 }  // namespace
 
 void RefreshLinks(TForm1& form, CatalogueDatasets& catalogue) {
-  RunGuarded(form.CommandErrors(), [&] {
+  try {
     if (TEasyTable* table = catalogue.Table("urlman"); table && table->Active()) table->Refresh();
     if (TEasyQuery* query = catalogue.TitleQuery("linksql"); query && query->Active())
       catalogue.OpenQuery("linksql", query->SQLText());
-  });
+  } catch (const std::exception& e) {
+    form.Services->ShowError(&form, QString::fromUtf8(e.what()));
+  }
   form.RefreshList(ViewCode::Links);
 }
 
@@ -52,19 +55,22 @@ void AddLink(TForm1& form, CatalogueDatasets& catalogue, const QString& preset_u
 void EditLink(TForm1& form, CatalogueDatasets& catalogue, int id) {
   std::shared_ptr<DatasetRowSource> urlman = LinkTable(catalogue);
   if (!urlman) return;
-  const bool editing = RunGuarded(form.CommandErrors(), [&] {
-                         if (!urlman->Locate(id)) return false;
-                         urlman->Edit();
-                         return true;
-                       }).value_or(false);
-  if (!editing) return;
+  try {
+    if (!urlman->Locate(id)) return;
+    urlman->Edit();
+  } catch (const std::exception& e) {
+    form.Services->ShowError(&form, QString::fromUtf8(e.what()));
+    return;
+  }
   Turledi window(urlman, *form.Services, &form);
   form.ExecModal(window);
   // A window closed without its own buttons (a test's modal hook) drops the changes too.
-  RunGuarded(form.CommandErrors(), [&] {
-    if (urlman->Editing()) urlman->Cancel();
+  if (urlman->Editing()) urlman->Cancel();
+  try {
     if (TEasyTable* table = catalogue.Table("urlman")) table->Refresh();
-  });
+  } catch (const std::exception& e) {
+    form.Services->ShowError(&form, QString::fromUtf8(e.what()));
+  }
 }
 
 void DeleteLink(TForm1& form, CatalogueDatasets& catalogue) {
@@ -74,23 +80,18 @@ void DeleteLink(TForm1& form, CatalogueDatasets& catalogue) {
   if (!urlman || list == nullptr || list_rows == nullptr || !list->currentIndex().isValid()) return;
   const DatasetRowSource links(*list_rows);
   const int row = list->currentIndex().row();
-  int id = 0;
-  QString title;
-  if (!RunGuarded(form.CommandErrors(), [&] {
-        id = links.Value(row, "ID").toInt();
-        title = links.Value(row, "titel").toString();
-      }))
-    return;
+  const int id = links.Value(row, "ID").toInt();
   if (id <= 0) return;
+  const QString title = links.Value(row, "titel").toString();
   if (!form.Services->AskYesNo(
           &form, QStringLiteral("Delete selected Url?\n'") + title + QLatin1Char('\'')))
     return;
-  bool found = true;
-  RunGuarded(form.CommandErrors(), [&] {
-    found = urlman->Locate(id);
-    if (found) urlman->Delete();
-  });
-  if (!found) return;
+  try {
+    if (!urlman->Locate(id)) return;
+    urlman->Delete();
+  } catch (const std::exception& e) {
+    form.Services->ShowError(&form, QString::fromUtf8(e.what()));
+  }
   RefreshLinks(form, catalogue);
   ClearPanels(form);
 }
@@ -100,10 +101,12 @@ void FilterLinks(TForm1& form, CatalogueDatasets& catalogue) {
   if (query == nullptr) return;
   Turlsortby window(
       [&form, query](const QString& condition, bool on) {
-        RunGuarded(form.CommandErrors(), [&] {
+        try {
           if (on) query->SetFilter(condition.toStdString());
           query->SetFiltered(on);
-        });
+        } catch (const std::exception& e) {
+          form.Services->ShowError(&form, QString::fromUtf8(e.what()));
+        }
         form.RefreshList(ViewCode::Links);
       },
       &form);

@@ -11,7 +11,6 @@
 #include <exception>
 
 #include "app/catalogue_datasets.h"
-#include "app/engine_guard.h"
 #include "app/main/dataset_row_source.h"
 #include "app/main/list_keys.h"
 #include "app/main/row_source_model.h"
@@ -186,14 +185,16 @@ bool TFilterWindow::RunStatement(const QString& sql) {
   ClearPanels();
   ClearDetails();
   no_result_ = false;
+  bool opened = true;
   TEasyQuery& query = PageQuery();
-  const EngineErrorReport report =
-      context_.services ? ShowErrorNow(*context_.services, this) : EngineErrorReport();
-  const bool opened = RunGuarded(report, [&] {
+  try {
     query.Close();
     query.SetSQLText(sql.toStdString());
     query.Open();
-  });
+  } catch (const std::exception& e) {
+    opened = false;
+    if (context_.services) context_.services->ShowError(this, QString::fromUtf8(e.what()));
+  }
   PageModel()->Reset();
   ResultList()->setCurrentIndex({});
   return opened;

@@ -211,10 +211,6 @@ TForm1::TForm1(std::unique_ptr<CatalogueOpener> catalogue, const QString& exe_di
   InitProgramResources();
   ExecModal = [](QDialog& dialog) { dialog.exec(); };
   Services = &DesktopServices();
-  read_errors_ = std::make_unique<TEngineErrorNotice>(
-      [this](const QString& message) { Services->ShowError(this, message); });
-  manager_errors_ = std::make_unique<TDataManagerErrorBox>(
-      [this](const QString& message) { Services->ShowError(this, message); });
   // The window starts with its own skin; the stored choice follows with the appearance.
   TSkinEngine::Instance().LoadDefaultSkin();
   TSkinEngine::Instance().SetActive(true);
@@ -362,7 +358,6 @@ QTableView* TForm1::MakeList(ViewCode view, const QString& name, QWidget* parent
   auto* list = new QTableView(parent);
   list->setObjectName(name);
   auto* model = new TRowSourceModel(ListColumns(view), list);
-  model->SetErrorReport(ReadErrors());
   list->setModel(model);
   list->setEditTriggers(QAbstractItemView::NoEditTriggers);
   list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -730,7 +725,6 @@ void TForm1::BindList(ViewCode view, std::shared_ptr<const RowSource> rows,
   if (!binding.model) return;  // the search engine page has no title list
   binding.rows = rows;
   binding.table = std::move(table);
-  read_errors_->Rearm();
   binding.model->SetSource(std::move(rows));
   MakeFirstRowCurrent(view);
   ShowCurrentText(view);
@@ -740,7 +734,7 @@ void TForm1::BindList(ViewCode view, std::shared_ptr<const RowSource> rows,
 void TForm1::FitCounterPanel() {
   int most = 0;
   for (const auto& [view, binding] : bindings_) {
-    if (binding.rows) most = std::max(most, binding.model->rowCount());
+    if (binding.rows) most = std::max(most, binding.rows->RowCount());
   }
   // The longest counter: "Cheat " and the count twice, in the widest digits.
   const QString digits(QString::number(most).size(), QLatin1Char('8'));
@@ -768,7 +762,6 @@ void TForm1::RefreshList(ViewCode view) {
   PageBinding& binding = Binding(view);
   if (!binding.model) return;
   const int row = CurrentRow(view);
-  read_errors_->Rearm();
   binding.model->Reset();
   FitCounterPanel();
   const int count = binding.model->rowCount();
@@ -782,19 +775,14 @@ void TForm1::RefreshListOn(ViewCode view, int id) {
   PageBinding& binding = Binding(view);
   if (!binding.model || !binding.rows) return;
   const int from = std::max(CurrentRow(view), 0);
-  read_errors_->Rearm();
   binding.model->Reset();
   FitCounterPanel();
-  const int count = binding.model->rowCount();
+  const int count = binding.rows->RowCount();
   int found = -1;
   for (int distance = 0; found < 0 && (from - distance >= 0 || from + distance < count);
        ++distance) {
     for (const int row : {from - distance, from + distance}) {
-      const RowSource& rows = *binding.rows;
-      if (row >= 0 && row < count &&
-          RunGuarded(ReadErrors(), [&] { return rows.Value(row, "ID"); })
-                  .value_or(QVariant())
-                  .toInt() == id) {
+      if (row >= 0 && row < count && binding.rows->Value(row, "ID").toInt() == id) {
         found = row;
         break;
       }
@@ -842,15 +830,14 @@ int TForm1::CurrentRow(ViewCode view) const {
   const PageBinding* binding = FindBinding(view);
   if (!binding || !binding->list || !binding->rows) return -1;
   const QModelIndex index = binding->list->currentIndex();
-  if (!index.isValid() || index.row() >= binding->model->rowCount()) return -1;
+  if (!index.isValid() || index.row() >= binding->rows->RowCount()) return -1;
   return index.row();
 }
 
 QVariant TForm1::ListValue(ViewCode view, std::string_view field) const {
   const int row = CurrentRow(view);
   if (row < 0) return {};
-  const RowSource& rows = *FindBinding(view)->rows;
-  return RunGuarded(ReadErrors(), [&] { return rows.Value(row, field); }).value_or(QVariant());
+  return FindBinding(view)->rows->Value(row, field);
 }
 
 bool TForm1::HasCurrentEntry(ViewCode view) const {
@@ -864,7 +851,7 @@ QString TForm1::CounterText(ViewCode view) const {
   if (view == ViewCode::PcWalkthrough) prefix = "Walk ";
   if (view == ViewCode::Links) prefix = "Url  ";
   return QLatin1String(prefix) + QString::number(CurrentRow(view) + 1) + QStringLiteral(" / ") +
-         QString::number(FindBinding(view)->model->rowCount());
+         QString::number(FindBinding(view)->rows->RowCount());
 }
 
 void TForm1::ClearPanels() {
@@ -937,10 +924,7 @@ void TForm1::ListClick(ViewCode view) {
   const QString title = ListValue(view, "titel").toString();
   const int id = ListValue(view, "ID").toInt();
   bool located = false;
-  if (view != ViewCode::OwnBase && binding.table) {
-    CatalogueTable& table = *binding.table;
-    located = RunGuarded(ReadErrors(), [&] { return table.Locate(id); }).value_or(false);
-  }
+  if (view != ViewCode::OwnBase && binding.table) located = binding.table->Locate(id);
 
   StatusPanels[0]->setText(CounterText(view));
   StatusPanels[1]->setText(title);
@@ -952,9 +936,8 @@ void TForm1::ListClick(ViewCode view) {
                                    : QStringLiteral("Platform: PC-Walkthrough"));
       if (located) {
         CatalogueTable* table = binding.table.get();
-        SetDetailGridValues(binding.grid, DetailGridValues([this, table](std::string_view f) {
-                              return RunGuarded(ReadErrors(), [&] { return table->FieldValue(f); })
-                                  .value_or(QVariant());
+        SetDetailGridValues(binding.grid, DetailGridValues([table](std::string_view f) {
+                              return table->FieldValue(f);
                             }));
       } else {
         ClearDetailGridValues(binding.grid);  // no such row in the table: show nothing stale
@@ -991,9 +974,8 @@ void TForm1::ListKeyMove(ViewCode view) {
     case ViewCode::PcCheats:
     case ViewCode::PcWalkthrough: {
       const RowSource* rows = binding.rows.get();
-      SetDetailGridValues(binding.grid, DetailGridValues([this, rows, row](std::string_view f) {
-                            return RunGuarded(ReadErrors(), [&] { return rows->Value(row, f); })
-                                .value_or(QVariant());
+      SetDetailGridValues(binding.grid, DetailGridValues([rows, row](std::string_view f) {
+                            return rows->Value(row, f);
                           }));
       break;  // panel 2 keeps its text
     }
@@ -1013,10 +995,7 @@ void TForm1::OpenEntry(ViewCode view) {
   const int id = ListValue(view, "ID").toInt();
   const int row = CurrentRow(view);
   PageBinding& binding = Binding(view);
-  if (binding.table) {
-    CatalogueTable& table = *binding.table;
-    if (!RunGuarded(CommandErrors(), [&] { return table.Locate(id); }).value_or(false)) return;
-  }
+  if (binding.table && !binding.table->Locate(id)) return;
   if (OpenEditor) OpenEditor(view, id);
   if (view == ViewCode::Links && CurrentView == ViewCode::Links) {
     // The link editor may have changed the title: the search runs again with the box's text
@@ -1118,11 +1097,14 @@ void TForm1::ShowFilterWindow() {
 
 bool TForm1::ReopenList(ViewCode view, const char* query, const QString& sql) {
   PageBinding& binding = Binding(view);
-  // A failing statement leaves the query closed: the list is empty until the next statement
-  // that opens.
-  const bool opened =
-      RunGuarded(CommandErrors(), [&] { catalogue_->OpenQuery(query, sql.toStdString()); });
-  read_errors_->Rearm();
+  bool opened = true;
+  try {
+    catalogue_->OpenQuery(query, sql.toStdString());
+  } catch (const std::exception& e) {
+    // The query stays closed: the list is empty until the next statement that opens.
+    opened = false;
+    Services->ShowError(this, QString::fromUtf8(e.what()));
+  }
   if (binding.model) {
     binding.model->Reset();
     binding.list->setCurrentIndex({});
@@ -1141,15 +1123,9 @@ bool TForm1::PreparePopup() {
   bool located = false;
   if (has_row) {
     PageBinding& binding = Binding(view);
-    const int id = ListValue(view, "ID").toInt();
-    int favourite = 0;
-    located = binding.table && RunGuarded(ReadErrors(), [&] {
-                                 if (!binding.table->Locate(id) || !CanChangeFavourites(view))
-                                   return false;
-                                 favourite = binding.table->FieldValue("favorit").toInt();
-                                 return true;
-                               }).value_or(false);
-    if (located && favourite != 0) {
+    located = binding.table && binding.table->Locate(ListValue(view, "ID").toInt()) &&
+              CanChangeFavourites(view);
+    if (located && binding.table->FieldValue("favorit").toInt() != 0) {
       PopupAddFavorite->setEnabled(false);
     } else {
       PopupRemoveFavorite->setEnabled(false);
@@ -1187,17 +1163,9 @@ void TForm1::QuickView() {
   const ViewCode source_page = kSourcePages[QuickViewSource - 1];
   if (!HasCurrentEntry(source_page)) return;
   PageBinding& binding = Binding(source_page);
-  const int id = ListValue(source_page, "ID").toInt();
-  QString title;
-  QString body;
-  if (!binding.table || !RunGuarded(CommandErrors(), [&] {
-                           if (!binding.table->Locate(id)) return false;
-                           title = binding.table->FieldValue("Titel").toString();
-                           body = binding.table->FieldValue("Text").toString();
-                           return true;
-                         }).value_or(false))
-    return;
-  Tcheatgros window(QuickViewSource, title, body, this);
+  if (!binding.table || !binding.table->Locate(ListValue(source_page, "ID").toInt())) return;
+  Tcheatgros window(QuickViewSource, binding.table->FieldValue("Titel").toString(),
+                    binding.table->FieldValue("Text").toString(), this);
   window.SaveButton()->setEnabled(true);
   connect(window.SaveButton(), &QPushButton::clicked, this, &TForm1::SaveEntryText);
   ShowModal(window);

@@ -38,7 +38,6 @@
 #include <vector>
 
 #include "app/catalogue_opener.h"
-#include "app/engine_guard.h"
 #include "app/main/game_shortcut.h"
 #include "app/main/row_source.h"
 #include "app/main/stored_appearance.h"
@@ -119,12 +118,6 @@ class TForm1 : public QMainWindow {
   // The search engine page's search (full_text_search.h); null until the catalogue's
   // datasets are open.
   TFullTextSearch* FullTextSearch() const { return full_text_search_.get(); }
-
-  // Where the engine's errors go (engine_guard.h): those of reads for display (lists, text
-  // views, panels) are shown once, after the event that met them, until the lists are read
-  // anew; a command's failure is shown at once.
-  EngineErrorReport ReadErrors() const { return read_errors_->Reporter(); }
-  EngineErrorReport CommandErrors() { return ShowErrorNow(*Services, this); }
 
   // Shows a modal window; replaced in tests.
   std::function<void(QDialog&)> ExecModal;
@@ -306,10 +299,6 @@ class TForm1 : public QMainWindow {
   void ShowTool(QAction* action, bool shown);
 
   class TKeyPreview;
-  // Shows what the engine reports through its error handler; it outlives the catalogue,
-  // whose closing may report a change it could not store.
-  std::unique_ptr<TDataManagerErrorBox> manager_errors_;
-  std::unique_ptr<TEngineErrorNotice> read_errors_;
   std::unique_ptr<TKeyPreview> key_preview_;
   std::unique_ptr<TFullTextSearch> full_text_search_;
 

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
+#include <exception>
 
 #include "app/catalogue_datasets.h"
 #include "app/edit/editor_variant.h"
@@ -35,12 +36,10 @@ void TForm1::AddFavourite() {
   PageBinding& binding = Binding(view);
   if (variant == nullptr || !binding.table || CurrentRow(view) < 0) return;
   const int id = ListValue(view, "ID").toInt();
-  bool changed = false;
-  RunGuarded(CommandErrors(), [&] {
+  try {
     std::shared_ptr<TableRows> favourites = FavouriteRows(view);
     CatalogueTable& entry = *binding.table;
     if (!favourites || !entry.Locate(id) || entry.FieldValue("favorit").toInt() == 1) return;
-    changed = true;
     entry.Edit();
     entry.SetFieldValue("favorit", 1);
     entry.Post();
@@ -50,8 +49,9 @@ void TForm1::AddFavourite() {
       favourites->SetFieldValue("System", entry.FieldValue("System"));
     favourites->SetFieldValue("ID", id);
     favourites->Post();
-  });
-  if (!changed) return;
+  } catch (const std::exception& e) {
+    Services->ShowError(this, QString::fromUtf8(e.what()));
+  }
   if (view == ViewCode::PcCheats || view == ViewCode::PcWalkthrough) RefreshListOn(view, id);
 }
 
@@ -60,7 +60,7 @@ void TForm1::RemoveFavourite() {
   PageBinding& binding = Binding(view);
   if (EditorVariantOfView(view) == nullptr || !binding.table || CurrentRow(view) < 0) return;
   const int id = ListValue(view, "ID").toInt();
-  RunGuarded(CommandErrors(), [&] {
+  try {
     std::shared_ptr<TableRows> favourites = FavouriteRows(view);
     CatalogueTable& entry = *binding.table;
     if (!favourites || !entry.Locate(id) || entry.FieldValue("favorit").toInt() == 0) return;
@@ -69,7 +69,9 @@ void TForm1::RemoveFavourite() {
     entry.Edit();
     entry.SetFieldValue("favorit", 0);
     entry.Post();
-  });
+  } catch (const std::exception& e) {
+    Services->ShowError(this, QString::fromUtf8(e.what()));
+  }
 }
 
 bool TForm1::EntryOutputSource(QString& text, QString& file_name) const {
@@ -135,14 +137,11 @@ void TForm1::CloneOwnEntry() {
   PageBinding& binding = Binding(view);
   if (CurrentView != view || !binding.table || CurrentRow(view) < 0) return;
   int id = 0;
-  CatalogueTable& own = *binding.table;
-  const RowSource& rows = *binding.rows;
-  const int row = CurrentRow(view);
-  const bool cloned = RunGuarded(CommandErrors(), [&] {
+  try {
+    CatalogueTable& own = *binding.table;
     own.Insert();
-    // Read here, not through ListValue: a row that cannot be read must not be cloned empty.
     for (const char* field : {"Titel", "Text", "System", "art"})
-      own.SetFieldValue(field, rows.Value(row, field));
+      own.SetFieldValue(field, ListValue(view, field));
     own.SetFieldValue("own", 1);
     own.SetFieldValue("ADate", QDate::currentDate());
     for (const char* flag : {"Noteflag", "Fileflag", "FileFlag1", "Graphicflag"})
@@ -151,10 +150,8 @@ void TForm1::CloneOwnEntry() {
     own.Post();
     id = own.FieldValue("ID").toInt();
     own.Refresh();
-  });
-  if (!cloned) {
-    // The new row is not left half-made in insert state.
-    if (own.Inserting()) RunGuarded(CommandErrors(), [&] { own.Cancel(); });
+  } catch (const std::exception& e) {
+    Services->ShowError(this, QString::fromUtf8(e.what()));
     return;
   }
   RefreshListOn(view, id);

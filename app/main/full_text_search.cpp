@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "app/catalogue_datasets.h"
-#include "app/engine_guard.h"
 #include "app/main/form1.h"
 #include "app/platform_services.h"
 #include "app/text/windows_1252.h"
@@ -183,11 +182,11 @@ void TFullTextSearch::RunSlice() {
   do {
     ShowCatalogueStatus();
     hits.clear();
-    QString failure;
-    if (!RunGuarded([&failure](const QString& message) { failure = message; },
-                    [&] { scan_->Step(kRecordsPerStep, hits); })) {
-      EndScan();  // before the message box, whose event loop would run the next slice
-      form_.Services->ShowError(&form_, failure);
+    try {
+      scan_->Step(kRecordsPerStep, hits);
+    } catch (const std::exception& e) {
+      EndScan();
+      form_.Services->ShowError(&form_, QString::fromUtf8(e.what()));
       return;
     }
     for (const TFullTextHit& hit : hits) AppendHit(hit);

@@ -19,10 +19,6 @@
 // Field names are matched without regard to case. Values are QVariants: text as QString,
 // numbers as int or double, dates as QDate; an empty field is a null QVariant.
 //
-// Every call may raise the engine's error (a damaged page, a full disk) as an exception
-// carrying its message. The windows catch it where Qt calls them (engine_guard.h): a list
-// paints the cell empty and shows the message once, a command shows it in an error box.
-//
 // MemoryCatalogue implements both over rows held in memory; tests and the program before its
 // catalogue is open use it.
 #pragma once

@@ -31,14 +31,7 @@ void TRowSourceModel::Reset() {
 }
 
 int TRowSourceModel::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid() || !source_) return 0;
-  return RunGuarded(report_, [this] { return source_->RowCount(); }).value_or(0);
-}
-
-std::optional<QVariant> TRowSourceModel::Read(int row, const std::string& field) const {
-  const EngineErrorReport report =
-      report_ ? report_ : [](const QString& message) { qWarning("%s", qUtf8Printable(message)); };
-  return RunGuarded(report, [&] { return source_->Value(row, field); });
+  return parent.isValid() || !source_ ? 0 : source_->RowCount();
 }
 
 int TRowSourceModel::columnCount(const QModelIndex& parent) const {
@@ -50,12 +43,11 @@ QVariant TRowSourceModel::data(const QModelIndex& index, int role) const {
   const TListColumn& column = columns_[static_cast<size_t>(index.column())];
   if (column.kind == TListColumn::Kind::FlagIcon) {
     if (role != Qt::DecorationRole) return {};
-    const std::optional<QVariant> flag = Read(index.row(), column.field);
-    if (!flag) return {};
-    return FlagPicture(flag->toInt() == 0 ? 1 : 0);
+    const QVariant flag = source_->Value(index.row(), column.field);
+    return FlagPicture(flag.toInt() == 0 ? 1 : 0);
   }
   if (role != Qt::DisplayRole) return {};
-  return DisplayText(Read(index.row(), column.field).value_or(QVariant()));
+  return DisplayText(source_->Value(index.row(), column.field));
 }
 
 QVariant TRowSourceModel::headerData(int section, Qt::Orientation orientation, int role) const {

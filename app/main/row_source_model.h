@@ -3,19 +3,14 @@
 // The model keeps no rows: data() asks the source for one field of one row, so the view asks
 // only for the rows on screen and the source's cursor never moves. After the source's rows
 // change (a query reopened with new text), call Reset().
-//
-// A value the engine cannot read (a damaged page met while painting) paints as an empty
-// cell; its message goes to the error report (engine_guard.h), without one to the log.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/engine_guard.h"
 #include "app/main/row_source.h"
 
 namespace hv {
@@ -42,8 +37,6 @@ class TRowSourceModel final : public QAbstractTableModel {
   const RowSource* Source() const { return source_.get(); }
   // Tells the views that the source's rows changed.
   void Reset();
-  // Where the messages of engine errors met while reading go.
-  void SetErrorReport(EngineErrorReport report) { report_ = std::move(report); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -59,10 +52,6 @@ class TRowSourceModel final : public QAbstractTableModel {
  private:
   std::vector<TListColumn> columns_;
   std::shared_ptr<const RowSource> source_;
-  EngineErrorReport report_;
-
-  // The value of `field` in `row`; none when the engine raised.
-  std::optional<QVariant> Read(int row, const std::string& field) const;
 };
 
 // Text of a field value as the lists and status bar show it (dates as short dates).
