@@ -13,21 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
+using hv::test::RunResult;
+using hv::test::ShellQuoted;
 
 class HvdbOptionsTest : public ::testing::Test {
  protected:
@@ -50,20 +43,7 @@ class HvdbOptionsTest : public ::testing::Test {
     const fs::path err = dir_ / "stderr.txt";
     std::string command = "cd " + ShellQuoted(dir_.string()) + " && " + ShellQuoted(hvdb_);
     for (const std::string& w : words) command += " " + ShellQuoted(w);
-    command += " 2>" + ShellQuoted(err.string()) + " </dev/null";
-    RunResult r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    r.err = text.str();
-    return r;
+    return hv::test::RunCommand(command + " </dev/null", err);
   }
 
   // Files in the test's folder apart from the captured stderr.

@@ -11,34 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/command_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using hv::test::RunResult;
+using hv::test::ShellQuoted;
 
 class HvdbSqlTest : public ::testing::Test {
  protected:
@@ -60,18 +40,8 @@ class HvdbSqlTest : public ::testing::Test {
   RunResult Sql(const std::string& statement) {
     const fs::path err = dir_ / "stderr.txt";
     const std::string command = ShellQuoted(hvdb_.string()) + " sql " +
-                                ShellQuoted((dir_ / "db").string()) + " " + ShellQuoted(statement) +
-                                " 2>" + ShellQuoted(err.string());
-    RunResult r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadFile(err);
-    return r;
+                                ShellQuoted((dir_ / "db").string()) + " " + ShellQuoted(statement);
+    return hv::test::RunCommand(command, err);
   }
 
   fs::path hvdb_;

@@ -17,30 +17,17 @@
 #include "engine/container/integer_array.h"
 #include "engine/container/single_file_system.h"
 
+#include "tests/support/command_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kPassword = "bluetopaz";  // the catalogue's own
 
-struct RunResult {
-  int exit_code = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ShellQuoted(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-std::string ReadText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using hv::test::ReadText;
+using hv::test::RunResult;
+using hv::test::ShellQuoted;
 
 // Lines of `out` that are rows whose first column is 0.
 int RowsOfIdZero(const std::string& out) {
@@ -78,17 +65,7 @@ class HvdbStorageFailureTest : public ::testing::Test {
                                          "; exec " + command);
     }
     const fs::path err = dir_ / "stderr.txt";
-    command += " 2>" + ShellQuoted(err.string());
-    RunResult r;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return r;
-    char buffer[4096];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.err = ReadText(err);
-    return r;
+    return hv::test::RunCommand(command, err);
   }
   RunResult Sql(const std::string& statement, long limit_kb = 0) {
     return Run({"sql", file_, statement, "--password", kPassword}, limit_kb);
